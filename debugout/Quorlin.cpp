@@ -1,0 +1,54 @@
+// Quorlin: every read or write of Str, and every DrelboString, writes one line.
+#include "Quorlin.h"
+
+#include "DebugPrintf.h"
+
+namespace quorlin {
+
+using host::HostRef;
+using host::hostFunction;
+
+namespace {
+
+const host::PropertyRecord quorlinProperties[] = {
+    {nullptr, "Str", "String", 0, hostFunction(getStr), hostFunction(setStr), 0, {}},
+};
+
+QuorlinData* quorlinData(HostRef instance) { return host::instanceData<QuorlinData>(instance, quorlinClass); }
+
+void writeLine(HostRef string) { debugPrintf("%s\n", host::stringText(string)); }
+
+}  // namespace
+
+host::ClassRecord quorlinClass = {
+    host::kInterfaceVersion, "Quorlin", 0, sizeof(QuorlinData), 0, nullptr, nullptr,
+    quorlinProperties, 1, nullptr, 0, {},
+};
+
+host::MethodRecord quorlinGlobals[] = {
+    {hostFunction(drelboString), 0, "DrelboString(str as String)"},
+};
+
+HostRef getStr(HostRef instance, int32_t) {
+    HostRef value = quorlinData(instance)->value;
+    // The returned reference carries a lock of its own for the host.
+    if (value) host::REALLockString(value);
+    writeLine(value);
+    return value;
+}
+
+void setStr(HostRef instance, int32_t, HostRef string) {
+    QuorlinData* data = quorlinData(instance);
+    if (data->value) host::REALUnlockString(data->value);
+    data->value = nullptr;
+    if (!string) return;
+    host::REALLockString(string);
+    data->value = string;
+    writeLine(string);
+}
+
+void drelboString(HostRef string) {
+    if (string) writeLine(string);
+}
+
+}  // namespace quorlin

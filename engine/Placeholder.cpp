@@ -1,0 +1,1 @@
+// Placeholder until the first engine source arrives.

@@ -1,0 +1,159 @@
+// The host simulator: loads plug-in libraries and drives them through their records as the host does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/Records.h"
+
+namespace hostsim {
+
+using Ref = void*;
+
+// Where the named plug-in ("tarnwick" or "quorlin") lies: beside the running executable.
+std::string pluginPath(const std::string& name);
+
+struct Registration {
+    enum Kind { Version, Class, Control, Method } kind;
+    const void* record;  // the record as handed over; null for Version
+    int32_t version;     // for Version
+};
+
+struct EventCall {
+    Ref control;
+    std::string event;
+    std::vector<intptr_t> args;
+};
+
+using EventHandler = std::function<void(const std::vector<intptr_t>& args)>;
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    static Host& current();
+
+    // Loads the library and calls REALPluginMain with this host's resolver.
+    void load(const std::string& path);
+    void loadPlugin(const std::string& name) { load(pluginPath(name)); }
+
+    // The resolver answers null for a missing entry; every lookup is logged by name.
+    void setMissing(const std::string& entry, bool missing = true);
+    const std::vector<std::string>& lookupLog() const { return lookupLog_; }
+    void clearLookupLog() { lookupLog_.clear(); }
+    int lookups(const std::string& entry) const;
+
+    void setRuntime(bool runtime) { runtime_ = runtime; }
+    bool runtime() const { return runtime_; }
+
+    const std::vector<Registration>& registrations() const { return registrations_; }
+    host::ClassRecord* findClass(const std::string& name) const;
+    host::ControlRecord* findControl(const std::string& name) const;
+    const host::MethodRecord* findGlobal(const std::string& name) const;
+
+    // Instances: zero-filled data at the record's dataOffset, constructor run. The caller holds one lock.
+    Ref newInstance(const std::string& className);
+    template <typename Data>
+    Data* data(Ref instance) const {
+        return reinterpret_cast<Data*>(static_cast<char*>(instance) + dataOffsetOf(instance));
+    }
+    int32_t dataOffsetOf(Ref instance) const;
+
+    // Properties and methods by name, through the records (standard accessors read the field).
+    intptr_t get(Ref instance, const std::string& property);
+    void set(Ref instance, const std::string& property, intptr_t value);
+    intptr_t call(Ref instance, const std::string& method, const std::vector<intptr_t>& args = {});
+    intptr_t callGlobal(const std::string& method, const std::vector<intptr_t>& args = {});
+    void behave(Ref control, int slot);
+
+    // Events: a test installs handlers per control and event name; every raised event is logged.
+    void onEvent(Ref control, const std::string& event, EventHandler handler);
+    void removeEvent(Ref control, const std::string& event);
+    const std::vector<EventCall>& eventLog() const { return eventLog_; }
+    void clearEventLog() { eventLog_.clear(); }
+    int eventCount(const std::string& event) const;
+
+    // Host strings: a record whose second word points at one marker byte, the text, and a zero.
+    Ref newString(const std::string& text);
+
+    // Lock accounting. count: the reference's current lock count (0 once freed).
+    // balance: locks minus unlocks made by plug-in code on it.
+    void lock(Ref ref);
+    void release(Ref ref);
+    int count(Ref ref) const;
+    int balance(Ref ref) const;
+    bool alive(Ref ref) const { return objects_.count(ref) != 0; }
+    // What is still held or went wrong: empty when every reference was given back.
+    std::string report() const;
+    const std::vector<std::string>& protocolErrors() const { return errors_; }
+
+    // Control bounds in the window, as GetControlBounds reports them and ctlPosSetter changes them.
+    void setBounds(Ref control, int left, int top, int width, int height);
+    host::HostRect bounds(Ref control) const;
+
+    // The debugger output of this process since the host was made (or last cleared), one entry per write.
+    std::vector<std::string> debugOutput() const;
+    void clearDebugOutput();
+
+    // --- used by the host entries ---
+    void* resolve(const char* name);
+    void addRegistration(Registration r);
+    void pluginLock(Ref ref, bool isString);
+    void pluginUnlock(Ref ref, bool isString);
+    void error(const std::string& what) { errors_.push_back(what); }
+    host::HostFunction eventFunction(Ref control, int32_t key);
+    intptr_t raise(Ref control, int eventIndex, const std::vector<intptr_t>& args);
+    Ref pluginNewInstance(const char* className);
+    void moveControl(Ref control, int32_t selector, int32_t value);
+
+    enum class Kind { Instance, String, Picture, Graphics };
+    struct Object {
+        Kind kind;
+        int count = 1;
+        void* memory = nullptr;  // what is freed when the count reaches zero
+        std::function<void()> destroy;
+        const void* record = nullptr;  // class or control record of an instance
+        bool isControl = false;
+        host::HostRect bounds{0, 0, 0, 0};
+        std::string label;
+    };
+    Object* object(Ref ref);
+    const Object* object(Ref ref) const;
+    Ref adopt(Kind kind, void* memory, std::function<void()> destroy, std::string label);
+
+    // Extra entries, registered by parts of the simulator other than the core.
+    void addEntry(const std::string& name, void* address) { entries_[name] = address; }
+
+private:
+    void unload();
+    struct ControlEvents;
+    const host::PropertyRecord* findProperty(Ref instance, const std::string& name) const;
+    const host::MethodRecord* findMethod(Ref instance, const std::string& name) const;
+    int eventIndex(Ref control, const std::string& event) const;
+
+    void* library_ = nullptr;
+    bool runtime_ = true;
+    std::map<std::string, void*> entries_;
+    std::set<std::string> missing_;
+    std::vector<std::string> lookupLog_;
+    std::vector<Registration> registrations_;
+    std::map<Ref, Object> objects_;
+    std::map<Ref, int> balances_;
+    std::map<std::pair<Ref, int>, EventHandler> handlers_;
+    std::vector<EventCall> eventLog_;
+    std::vector<std::string> errors_;
+    size_t debugMark_ = 0;
+};
+
+// Calls a plug-in function word with word-sized arguments (every host call is cdecl).
+intptr_t callWords(host::HostFunction function, const std::vector<intptr_t>& args);
+
+}  // namespace hostsim

@@ -1,0 +1,60 @@
+// Basic Windows types and handle kinds, as 32-bit code sees them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+#ifndef WINGDIAPI
+#define WINGDIAPI __attribute__((visibility("default")))
+#endif
+#define WINBASEAPI WINGDIAPI
+#define WINUSERAPI WINGDIAPI
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef unsigned short WORD;
+typedef unsigned long DWORD;
+typedef long LONG;
+typedef unsigned int UINT;
+typedef int INT;
+typedef short SHORT;
+typedef char CHAR;
+typedef void VOID;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef BYTE* LPBYTE;
+typedef BYTE* PBYTE;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+typedef DWORD COLORREF;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef uintptr_t UINT_PTR;
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+#ifndef NULL
+#define NULL nullptr
+#endif
+
+// Handles are distinct pointer types, as with the real header's strict handle checking.
+#define STANDIN_DECLARE_HANDLE(name) \
+    struct name##__ { int unused; };  \
+    typedef struct name##__* name
+STANDIN_DECLARE_HANDLE(HDC);
+STANDIN_DECLARE_HANDLE(HBITMAP);
+STANDIN_DECLARE_HANDLE(HWND);
+STANDIN_DECLARE_HANDLE(HINSTANCE);
+typedef void* HANDLE;
+typedef void* HGDIOBJ;
+typedef HINSTANCE HMODULE;
+
+static_assert(sizeof(DWORD) == 4, "the stand-in is built for 32-bit code");

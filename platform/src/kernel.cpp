@@ -1,0 +1,28 @@
+// The stand-in's tick count (a settable clock) and its process-wide debugger-output sink.
+#include <windows.h>
+
+#include <standin/extras.h>
+
+namespace {
+
+DWORD gTicks = 0;
+
+std::vector<std::string>& sink() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+}  // namespace
+
+extern "C" DWORD WINAPI GetTickCount(void) { return gTicks; }
+
+extern "C" void WINAPI OutputDebugStringA(LPCSTR text) { sink().emplace_back(text ? text : ""); }
+
+namespace standin {
+
+void setTickCount(DWORD ticks) { gTicks = ticks; }
+void advanceTickCount(DWORD ticks) { gTicks += ticks; }
+std::vector<std::string> debugOutput() { return sink(); }
+void clearDebugOutput() { sink().clear(); }
+
+}  // namespace standin

@@ -1,0 +1,81 @@
+// The Sprite class: registration records, property accessors and the Close method.
+#include "SpriteClass.h"
+
+namespace tarnwick {
+
+using host::HostRef;
+using host::hostFunction;
+using host::standardAccessor;
+
+namespace {
+
+const host::PropertyRecord spriteProperties[] = {
+    {nullptr, "Group", "Integer", 0, standardAccessor, hostFunction(setGroup), 12, {}},
+    {nullptr, "Priority", "Integer", 0, standardAccessor, hostFunction(setPriority), 8, {}},
+    {nullptr, "Image", "Picture", 0, standardAccessor, hostFunction(setImage), 16, {}},
+    {nullptr, "Y", "Integer", 0, standardAccessor, standardAccessor, 4, {}},
+    {nullptr, "X", "Integer", 0, standardAccessor, standardAccessor, 0, {}},
+    {nullptr, "ScreenY", "Integer", 0, hostFunction(getScreenY), hostFunction(setScreenY), 0, {}},
+    {nullptr, "ScreenX", "Integer", 0, hostFunction(getScreenX), hostFunction(setScreenX), 0, {}},
+};
+
+const host::MethodRecord spriteMethods[] = {
+    {hostFunction(spriteClose), 0, "Close"},
+};
+
+}  // namespace
+
+host::ClassRecord spriteClass = {
+    host::kInterfaceVersion, "Sprite", 0, sizeof(SpriteData), 0,
+    hostFunction(spriteConstructor), nullptr,
+    spriteProperties, 7, spriteMethods, 1, {},
+};
+
+SpriteData* spriteData(HostRef instance) { return host::instanceData<SpriteData>(instance, spriteClass); }
+
+void spriteConstructor(HostRef instance) {
+    SpriteData* sprite = spriteData(instance);
+    sprite->object = instance;
+    sprite->x = sprite->y = sprite->priority = sprite->group = 0;
+    sprite->image = nullptr;
+    sprite->surface = nullptr;
+    sprite->spriteImage = nullptr;
+    sprite->dirty = 1;
+    sprite->onScreen = 1;
+}
+
+int32_t getScreenX(HostRef instance, int32_t) { return spriteData(instance)->x; }
+
+int32_t getScreenY(HostRef instance, int32_t) { return spriteData(instance)->y; }
+
+void setScreenX(HostRef instance, int32_t, int32_t value) { spriteData(instance)->x = value; }
+
+void setScreenY(HostRef instance, int32_t, int32_t value) { spriteData(instance)->y = value; }
+
+void setGroup(HostRef instance, int32_t, int32_t value) { spriteData(instance)->group = value; }
+
+void setPriority(HostRef instance, int32_t, int32_t value) { spriteData(instance)->priority = value; }
+
+void setImage(HostRef instance, int32_t, HostRef picture) { setSpriteImage(spriteData(instance), picture); }
+
+void setSpriteImage(SpriteData* sprite, HostRef picture) {
+    if (sprite->image) {
+        host::REALUnlockObject(sprite->image);
+        sprite->image = nullptr;
+    }
+    sprite->image = picture;
+    host::REALLockObject(picture);
+    sprite->dirty = 1;
+}
+
+void spriteClose(HostRef instance) {
+    SpriteData* sprite = spriteData(instance);
+    host::REALLockObject(instance);
+    if (sprite->image) {
+        host::REALUnlockObject(sprite->image);
+        sprite->image = nullptr;
+    }
+    host::REALUnlockObject(instance);
+}
+
+}  // namespace tarnwick
