@@ -38,5 +38,8 @@ const char* stringText(HostRef string);
 
 }  // namespace host
 
-// The one export of each plug-in.
+// The one export of each plug-in; the build defines PLUGIN_EXPORT for the plug-ins themselves.
+#ifndef PLUGIN_EXPORT
+#define PLUGIN_EXPORT
+#endif
 extern "C" PLUGIN_EXPORT void REALPluginMain(host::Resolver resolver);

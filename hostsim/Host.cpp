@@ -125,14 +125,13 @@ void Host::load(const std::string& path) {
         closeLibrary(library);
         throw std::runtime_error(path + " exports no REALPluginMain");
     }
-    if (library_) throw std::logic_error("one plug-in per host");
-    library_ = library;
+    libraries_.push_back(library);
     main(&resolveEntry);
 }
 
 void Host::unload() {
-    if (library_) closeLibrary(library_);
-    library_ = nullptr;
+    for (auto it = libraries_.rbegin(); it != libraries_.rend(); ++it) closeLibrary(*it);
+    libraries_.clear();
 }
 
 void Host::setMissing(const std::string& entry, bool missing) {
@@ -239,14 +238,14 @@ const Host::Object* Host::object(Ref ref) const {
 
 int32_t Host::dataOffsetOf(Ref instance) const {
     const Object* o = object(instance);
-    if (!o || o->kind != Kind::Instance) throw std::invalid_argument("not a live instance");
+    if (!o || o->kind != Kind::Instance || !o->record) throw std::invalid_argument("not a live instance");
     return o->isControl ? static_cast<const host::ControlRecord*>(o->record)->dataOffset
                         : static_cast<const host::ClassRecord*>(o->record)->dataOffset;
 }
 
 const host::PropertyRecord* Host::findProperty(Ref instance, const std::string& name) const {
     const Object* o = object(instance);
-    if (!o || o->kind != Kind::Instance) throw std::invalid_argument("not a live instance");
+    if (!o || o->kind != Kind::Instance || !o->record) throw std::invalid_argument("not a live instance");
     const host::PropertyRecord* table;
     int count;
     if (o->isControl) {
@@ -263,7 +262,7 @@ const host::PropertyRecord* Host::findProperty(Ref instance, const std::string& 
 
 const host::MethodRecord* Host::findMethod(Ref instance, const std::string& name) const {
     const Object* o = object(instance);
-    if (!o || o->kind != Kind::Instance) throw std::invalid_argument("not a live instance");
+    if (!o || o->kind != Kind::Instance || !o->record) throw std::invalid_argument("not a live instance");
     const host::MethodRecord* table;
     int count;
     if (o->isControl) {
@@ -400,6 +399,8 @@ Ref Host::newString(const std::string& text) {
     return adopt(Kind::String, record, [storage] { std::free(storage); }, "string \"" + text.substr(0, 20) + "\"");
 }
 
+Ref Host::newObject(const std::string& label) { return adopt(Kind::Instance, std::calloc(1, 16), nullptr, label); }
+
 void Host::lock(Ref ref) {
     if (!ref) return;
     Object* o = object(ref);
@@ -412,7 +413,7 @@ void Host::release(Ref ref) {
     Object* o = object(ref);
     if (!o) return error("unlock of a reference that is not alive");
     if (--o->count > 0) return;
-    if (o->kind == Kind::Instance) {
+    if (o->kind == Kind::Instance && o->record) {
         host::HostFunction destructor = nullptr;
         if (o->isControl) {
             auto* r = static_cast<const host::ControlRecord*>(o->record);

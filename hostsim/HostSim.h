@@ -41,7 +41,7 @@ public:
 
     static Host& current();
 
-    // Loads the library and calls REALPluginMain with this host's resolver.
+    // Loads the library and calls REALPluginMain with this host's resolver; a host may load several.
     void load(const std::string& path);
     void loadPlugin(const std::string& name) { load(pluginPath(name)); }
 
@@ -83,6 +83,8 @@ public:
 
     // Host strings: a record whose second word points at one marker byte, the text, and a zero.
     Ref newString(const std::string& text);
+    // A plain host object with nothing inside, for tests that only need a reference to lock.
+    Ref newObject(const std::string& label);
 
     // Lock accounting. count: the reference's current lock count (0 once freed).
     // balance: locks minus unlocks made by plug-in code on it.
@@ -139,7 +141,7 @@ private:
     const host::MethodRecord* findMethod(Ref instance, const std::string& name) const;
     int eventIndex(Ref control, const std::string& event) const;
 
-    void* library_ = nullptr;
+    std::vector<void*> libraries_;
     bool runtime_ = true;
     std::map<std::string, void*> entries_;
     std::set<std::string> missing_;
