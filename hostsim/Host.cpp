@@ -102,14 +102,18 @@ Host::Host() {
 
 Host::~Host() {
     unload();
-    for (auto& [ref, object] : objects_) {
+    tearingDown_ = true;
+    std::map<Ref, Object> all = std::move(objects_);
+    objects_.clear();
+    for (auto& [ref, object] : all) {
         if (object.destroy) object.destroy();
         std::free(object.memory);
     }
-    objects_.clear();
     stopDebugCapture();
     gCurrent = nullptr;
 }
+
+host::Resolver Host::resolver() { return &resolveEntry; }
 
 Host& Host::current() {
     if (!gCurrent) throw std::logic_error("no host");
@@ -409,7 +413,7 @@ void Host::lock(Ref ref) {
 }
 
 void Host::release(Ref ref) {
-    if (!ref) return;
+    if (!ref || tearingDown_) return;
     Object* o = object(ref);
     if (!o) return error("unlock of a reference that is not alive");
     if (--o->count > 0) return;
@@ -461,7 +465,8 @@ int Host::balance(Ref ref) const {
 
 std::string Host::report() const {
     std::ostringstream out;
-    for (const auto& [ref, o] : objects_) out << o.label << " still holds " << o.count << " lock(s)\n";
+    for (const auto& [ref, o] : objects_)
+        if (ref != window_) out << o.label << " still holds " << o.count << " lock(s)\n";
     for (const auto& e : errors_) out << "error: " << e << "\n";
     return out.str();
 }

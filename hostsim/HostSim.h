@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostEntry.h"
 #include "host/Records.h"
 
 namespace hostsim {
@@ -40,6 +41,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     static Host& current();
+    // The resolver that REALPluginMain receives; tests that link plug-in code directly install it themselves.
+    static host::Resolver resolver();
 
     // Loads the library and calls REALPluginMain with this host's resolver; a host may load several.
     void load(const std::string& path);
@@ -105,7 +108,43 @@ public:
     std::vector<std::string> debugOutput() const;
     void clearDebugOutput();
 
+    // Pictures hold 32-bit pixels whatever depth they were asked for; a new one is white.
+    // Colours here are 0xRRGGBB.
+    Ref newPicture(int width, int height);
+    void setPicturePixel(Ref picture, int x, int y, uint32_t rgb);
+    uint32_t picturePixel(Ref picture, int x, int y) const;
+    void fillPicture(Ref picture, const std::function<uint32_t(int x, int y)>& colourAt);
+    int descriptionLocks(Ref picture) const;
+    // Pictures made by plug-in code through newPicture.
+    int newPictureCalls() const { return newPictureCalls_; }
+    // A host that answers nil: newPicture and pluginPictureGraphicsGetter give nothing while set.
+    void failNewPicture(bool fail) { failNewPicture_ = fail; }
+    void failPictureGraphics(bool fail) { failPictureGraphics_ = fail; }
+    bool newPictureFails() const { return failNewPicture_; }
+    bool pictureGraphicsFails() const { return failPictureGraphics_; }
+    void countNewPicture() { ++newPictureCalls_; }
+
+    // Graphics objects draw into a picture or into the window. The small drawing API below is what
+    // event handlers in tests and the demo use; it clips at the edges.
+    Ref pictureGraphics(Ref picture);  // the caller releases it
+    void fillRect(Ref graphics, int x, int y, int width, int height, uint32_t rgb);
+    void drawPicture(Ref graphics, Ref picture, int x, int y);
+    uint32_t pixel(Ref graphics, int x, int y) const;
+    int width(Ref pictureOrGraphics) const;
+    int height(Ref pictureOrGraphics) const;
+
+    // The window that holds the controls; its backing store is a 32-bit DIB (the screen).
+    Ref openWindow(int width, int height);
+    Ref window() const { return window_; }
+    uint32_t windowPixel(int x, int y) const { return pixel(window_, x, y); }
+    // How many times plug-in code asked for a device context of the window's graphics (one per screen copy).
+    int windowDCRequests() const { return windowDCRequests_; }
+
+    // Saves a picture, a graphics object or the window as PNG.
+    bool savePng(Ref pictureOrGraphics, const std::string& path) const;
+
     // --- used by the host entries ---
+    void countWindowDCRequest() { ++windowDCRequests_; }
     void* resolve(const char* name);
     void addRegistration(Registration r);
     void pluginLock(Ref ref, bool isString);
@@ -142,6 +181,12 @@ private:
     int eventIndex(Ref control, const std::string& event) const;
 
     std::vector<void*> libraries_;
+    Ref window_ = nullptr;
+    int newPictureCalls_ = 0;
+    bool failNewPicture_ = false;
+    bool failPictureGraphics_ = false;
+    bool tearingDown_ = false;
+    int windowDCRequests_ = 0;
     bool runtime_ = true;
     std::map<std::string, void*> entries_;
     std::set<std::string> missing_;

@@ -1,0 +1,44 @@
+// The Offscreen made from a host picture: the picture drawn once, and a mask where white is transparent.
+#include "Diagnostics.h"
+#include "GraphicsOps.h"
+#include "Offscreen.h"
+
+namespace tarnwick {
+
+Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : depth(depth_), hasMask(withMask) {
+    if (!picture) return;
+    host::PictureDescription description{};
+    host::lockPictureDescription(picture, &description);
+    width = description.width;
+    height = description.height;
+    if (width > 0 && height > 0 && (depth == 8 || depth == 16 || depth == 24 || depth == 32))
+        bitmap = createDibBitmap(width, height, depth);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) OutputDebugStringA(kDestDCIsNil);
+    HGDIOBJ previous = dc && bitmap ? SelectObject(dc, bitmap) : nullptr;
+    if (previous) {
+        host::HostRect whole{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+        host::drawPicturePrimitive(dc, picture, &whole, 0);
+        SelectObject(dc, previous);
+    }
+    if (dc) DeleteDC(dc);
+
+    if (withMask) buildMask();
+    host::unlockPictureDescription(picture);
+}
+
+// Colour to monochrome gives 1 where the pixel is white in the image's own format (the fresh source
+// context's background). The temporary holds NOT that; ANDing it back turns white pixels black and
+// leaves the others as drawn, which is the form the two-step masked copy needs.
+void Offscreen::buildMask() {
+    if (!bitmap) return;
+    HBITMAP opaque = CreateBitmap(width, height, 1, 1, nullptr);
+    copyRect(bitmap, 0, 0, width, height, opaque, 0, 0, NOTSRCCOPY);
+    mask = CreateBitmap(width, height, 1, 1, nullptr);
+    copyRect(bitmap, 0, 0, width, height, mask, 0, 0, SRCCOPY);
+    copyRect(opaque, 0, 0, width, height, bitmap, 0, 0, SRCAND, depth == 8 ? MonoOne::AllBits : MonoOne::White);
+    if (opaque) DeleteObject(opaque);
+}
+
+}  // namespace tarnwick
