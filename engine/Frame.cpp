@@ -1,0 +1,169 @@
+// renderFrame with its six passes over the sprite list, the dirty map and the presentation.
+#include "Frame.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "graphics/GraphicsOps.h"
+
+namespace tarnwick {
+
+namespace {
+
+struct Rect16 {
+    int16_t left, top, right, bottom;
+};
+
+Rect16 rect16(int32_t x, int32_t y, int32_t width, int32_t height) {
+    return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
+            static_cast<int16_t>(y + height)};
+}
+
+// Strict: rectangles that share only an edge do not overlap. An empty rectangle (a sprite
+// without an image) overlaps nothing.
+bool overlap(Rect16 a, Rect16 b) {
+    if (a.right == a.left || a.bottom == a.top || b.right == b.left || b.bottom == b.top) return false;
+    return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
+}
+
+int16_t floorCell(int16_t v) { return static_cast<int16_t>(v >= 0 ? v / kCellSize : -((-v + kCellSize - 1) / kCellSize)); }
+
+void present(SurfaceData* surface) {
+    host::HostRect bounds{0, 0, 0, 0};
+    host::GetControlBounds(surface->control, &bounds);
+    const int16_t width = static_cast<int16_t>(bounds.right - bounds.left);
+    const int16_t height = static_cast<int16_t>(bounds.bottom - bounds.top);
+    std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
+    const int cells = surface->dirtyMap ? surface->dirtyRows * surface->dirtyCols : 0;
+    bool allSet = true;
+    for (int i = cells - 1; i >= 0; --i)
+        if (!surface->dirtyMap[i]) {
+            allSet = false;
+            break;
+        }
+    if (allSet) {
+        surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target.get(), 0, 0);
+        for (int i = 0; i < cells; ++i) surface->dirtyMap[i] = 0;
+        return;
+    }
+    for (int r = 0; r < surface->dirtyRows; ++r)
+        for (int c = 0; c < surface->dirtyCols; ++c) {
+            uint8_t& cell = surface->dirtyMap[r * surface->dirtyCols + c];
+            if (!cell) continue;
+            cell = 0;
+            const int x = kCellSize * c, y = kCellSize * r;
+            const int cutWidth = std::min(kCellSize, width - x), cutHeight = std::min(kCellSize, height - y);
+            if (cutWidth <= 0 || cutHeight <= 0) continue;
+            surface->gfx->presentToScreen(surface->frameBuffer, x, y, cutWidth, cutHeight, target.get(), x, y);
+        }
+}
+
+}  // namespace
+
+int32_t imageWidth(const SpriteData* sprite) { return sprite->spriteImage ? sprite->spriteImage->width : 0; }
+int32_t imageHeight(const SpriteData* sprite) { return sprite->spriteImage ? sprite->spriteImage->height : 0; }
+
+bool currentRectsOverlap(const SpriteData* a, const SpriteData* b) {
+    return overlap(rect16(a->x, a->y, imageWidth(a), imageHeight(a)), rect16(b->x, b->y, imageWidth(b), imageHeight(b)));
+}
+
+bool drawnRectsOverlap(const SpriteData* a, const SpriteData* b) {
+    return overlap(rect16(a->drawnX, a->drawnY, a->drawnWidth, a->drawnHeight),
+                   rect16(b->drawnX, b->drawnY, b->drawnWidth, b->drawnHeight));
+}
+
+void markDirtyCells(SurfaceData* surface, int16_t x, int16_t y, int16_t width, int16_t height) {
+    if (!surface->dirtyMap) return;
+    const int16_t right = static_cast<int16_t>(x + width), bottom = static_cast<int16_t>(y + height);
+    if (right <= 0 || bottom <= 0) return;
+    const int c0 = std::max<int>(0, floorCell(x)), c1 = std::min<int>(surface->dirtyCols - 1, floorCell(right));
+    const int r0 = std::max<int>(0, floorCell(y)), r1 = std::min<int>(surface->dirtyRows - 1, floorCell(bottom));
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) surface->dirtyMap[r * surface->dirtyCols + c] = 1;
+}
+
+void drawSprite(SurfaceData* surface, SpriteData* sprite) {
+    const int32_t relX = sprite->x - surface->scrollX, relY = sprite->y - surface->scrollY;
+    const int32_t width = imageWidth(sprite), height = imageHeight(sprite);
+    if (sprite->onScreen && sprite->spriteImage) {
+        surface->gfx->drawImage(sprite->spriteImage, 0, 0, width, height, surface->frameBuffer, relX, relY);
+        markDirtyCells(surface, static_cast<int16_t>(relX), static_cast<int16_t>(relY), static_cast<int16_t>(width),
+                       static_cast<int16_t>(height));
+    }
+    sprite->drawnX = sprite->x;
+    sprite->drawnY = sprite->y;
+    sprite->drawnWidth = width;
+    sprite->drawnHeight = height;
+    sprite->dirty = 0;
+}
+
+void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
+    if (!surface->frameBuffer || !surface->gfx) return;
+    const int32_t relX = sprite->drawnX - surface->scrollX, relY = sprite->drawnY - surface->scrollY;
+    const int32_t width = sprite->drawnWidth, height = sprite->drawnHeight;
+    if (relX >= surface->frameBuffer->width || relX + width < 0 || relY >= surface->frameBuffer->height ||
+        relY + height < 0)
+        return;
+    surface->gfx->drawImage(surface->tileBuffer, relX + surface->tileOriginX, relY + surface->tileOriginY, width, height,
+                            surface->frameBuffer, relX, relY);
+    markDirtyCells(surface, static_cast<int16_t>(relX), static_cast<int16_t>(relY), static_cast<int16_t>(width),
+                   static_cast<int16_t>(height));
+}
+
+void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
+    sprite->needsDraw = 1;
+    for (int i = 0; i < surface->sprites.count; ++i) {
+        SpriteData* above = spriteAt(surface, i);
+        if (above->onScreen && above->priority > sprite->priority && !above->needsDraw &&
+            currentRectsOverlap(above, sprite))
+            markSpriteAndAbove(surface, above);
+    }
+}
+
+void renderFrame(SurfaceData* surface) {
+    if (!surface->frameBuffer || !surface->gfx) return;
+    PtrArray& list = surface->sprites;
+    const int32_t viewWidth = surface->frameBuffer->width, viewHeight = surface->frameBuffer->height;
+
+    for (int i = 0; i < list.count; ++i) {  // 1. classify
+        SpriteData* s = spriteAt(surface, i);
+        const int32_t relX = s->x - surface->scrollX, relY = s->y - surface->scrollY;
+        const int32_t width = imageWidth(s), height = imageHeight(s);
+        s->wasOnScreen = s->onScreen;
+        s->onScreen = relX < viewWidth && relX + width >= 0 && relY < viewHeight && relY + height >= 0;
+        if (!s->dirty && (s->x != s->drawnX || s->y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
+            s->dirty = 1;
+    }
+    for (int i = 0; i < list.count; ++i) {  // 2. choose erasures
+        SpriteData* s = spriteAt(surface, i);
+        if (s->dirty && s->wasOnScreen) s->needsErase = 1;
+    }
+    for (int i = 0; i < list.count; ++i) {  // 3. repair what the erasures damage
+        SpriteData* t = spriteAt(surface, i);
+        if (!t->needsErase) continue;
+        for (int j = 0; j < list.count; ++j) {
+            SpriteData* u = spriteAt(surface, j);
+            if (u->wasOnScreen && !u->needsErase && drawnRectsOverlap(t, u)) u->dirty = 1;
+        }
+    }
+    for (int i = 0; i < list.count; ++i) {  // 4. choose draws
+        SpriteData* s = spriteAt(surface, i);
+        if (s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty))
+            markSpriteAndAbove(surface, s);
+    }
+    for (int i = 0; i < list.count; ++i) {  // 5. erase, all before any drawing
+        SpriteData* s = spriteAt(surface, i);
+        if (!s->needsErase) continue;
+        eraseSprite(surface, s);
+        s->needsErase = 0;
+    }
+    for (int i = 0; i < list.count; ++i) {  // 6. draw in ascending priority
+        SpriteData* s = spriteAt(surface, i);
+        if (!s->needsDraw) continue;
+        drawSprite(surface, s);
+        s->needsDraw = 0;
+    }
+    present(surface);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,66 @@
+// The SpriteSurface instance record: the engine's working state, laid out as the host expects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/PtrArray.h"
+#include "host/HostApi.h"
+
+namespace tarnwick {
+
+class Offscreen;
+class GraphicsOps;
+class CollisionMonitor;
+
+struct SurfaceData {
+    host::HostRef backdrop;  // locked while set
+    uint8_t clickToStop;
+    uint8_t unused5[3];
+    int32_t frameSpeed;
+    int32_t depth;
+    int32_t scrollX;
+    int32_t scrollY;
+    host::HostRef control;
+    Offscreen* backdropImage;
+    GraphicsOps* gfx;
+    Offscreen* frameBuffer;
+    Offscreen* tileBuffer;
+    int32_t tileOriginX;
+    int32_t tileOriginY;
+    uint8_t running;
+    uint8_t reserved53;
+    uint8_t unused54[2];
+    int32_t dirtyRows;
+    int32_t dirtyCols;
+    uint8_t* dirtyMap;
+    PtrArray sprites;  // SpriteData, in draw order
+    uint8_t keyBits[32];
+    CollisionMonitor* collisions;
+    PtrArray images;  // ImageCacheEntry, in order of creation
+};
+
+static_assert(sizeof(SurfaceData) == 128);
+static_assert(offsetof(SurfaceData, clickToStop) == 4);
+static_assert(offsetof(SurfaceData, frameSpeed) == 8);
+static_assert(offsetof(SurfaceData, depth) == 12);
+static_assert(offsetof(SurfaceData, scrollX) == 16);
+static_assert(offsetof(SurfaceData, scrollY) == 20);
+static_assert(offsetof(SurfaceData, control) == 24);
+static_assert(offsetof(SurfaceData, backdropImage) == 28);
+static_assert(offsetof(SurfaceData, gfx) == 32);
+static_assert(offsetof(SurfaceData, frameBuffer) == 36);
+static_assert(offsetof(SurfaceData, tileBuffer) == 40);
+static_assert(offsetof(SurfaceData, tileOriginX) == 44);
+static_assert(offsetof(SurfaceData, tileOriginY) == 48);
+static_assert(offsetof(SurfaceData, running) == 52);
+static_assert(offsetof(SurfaceData, reserved53) == 53);
+static_assert(offsetof(SurfaceData, dirtyRows) == 56);
+static_assert(offsetof(SurfaceData, dirtyCols) == 60);
+static_assert(offsetof(SurfaceData, dirtyMap) == 64);
+static_assert(offsetof(SurfaceData, sprites) == 68);
+static_assert(offsetof(SurfaceData, keyBits) == 80);
+static_assert(offsetof(SurfaceData, collisions) == 112);
+static_assert(offsetof(SurfaceData, images) == 116);
+
+}  // namespace tarnwick
