@@ -1,6 +1,10 @@
 // The Sprite class: registration records, property accessors and the Close method.
 #include "SpriteClass.h"
 
+#include "engine/ImageCache.h"
+#include "engine/SpriteList.h"
+#include "engine/SurfaceData.h"
+
 namespace tarnwick {
 
 using host::HostRef;
@@ -44,33 +48,57 @@ void spriteConstructor(HostRef instance) {
     sprite->onScreen = 1;
 }
 
-int32_t getScreenX(HostRef instance, int32_t) { return spriteData(instance)->x; }
+// Screen positions are relative to the top-left corner of the surface's visible area.
+int32_t getScreenX(HostRef instance, int32_t) {
+    const SpriteData* sprite = spriteData(instance);
+    return sprite->surface ? sprite->x - sprite->surface->scrollX : sprite->x;
+}
 
-int32_t getScreenY(HostRef instance, int32_t) { return spriteData(instance)->y; }
+int32_t getScreenY(HostRef instance, int32_t) {
+    const SpriteData* sprite = spriteData(instance);
+    return sprite->surface ? sprite->y - sprite->surface->scrollY : sprite->y;
+}
 
-void setScreenX(HostRef instance, int32_t, int32_t value) { spriteData(instance)->x = value; }
+void setScreenX(HostRef instance, int32_t, int32_t value) {
+    SpriteData* sprite = spriteData(instance);
+    sprite->x = sprite->surface ? value + sprite->surface->scrollX : value;
+}
 
-void setScreenY(HostRef instance, int32_t, int32_t value) { spriteData(instance)->y = value; }
+void setScreenY(HostRef instance, int32_t, int32_t value) {
+    SpriteData* sprite = spriteData(instance);
+    sprite->y = sprite->surface ? value + sprite->surface->scrollY : value;
+}
 
 void setGroup(HostRef instance, int32_t, int32_t value) { spriteData(instance)->group = value; }
 
-void setPriority(HostRef instance, int32_t, int32_t value) { spriteData(instance)->priority = value; }
+// The new stacking shows where the sprite is next redrawn: nothing is marked here.
+void setPriority(HostRef instance, int32_t, int32_t value) {
+    SpriteData* sprite = spriteData(instance);
+    sprite->priority = value;
+    if (sprite->surface) resortSprite(sprite->surface, sprite);
+}
 
 void setImage(HostRef instance, int32_t, HostRef picture) { setSpriteImage(spriteData(instance), picture); }
 
 void setSpriteImage(SpriteData* sprite, HostRef picture) {
+    if (sprite->spriteImage) {
+        if (sprite->surface) releaseImage(sprite->surface, sprite->image);
+        sprite->spriteImage = nullptr;
+    }
     if (sprite->image) {
         host::REALUnlockObject(sprite->image);
         sprite->image = nullptr;
     }
     sprite->image = picture;
     host::REALLockObject(picture);
+    if (sprite->surface) sprite->spriteImage = acquireImage(sprite->surface, sprite->image);
     sprite->dirty = 1;
 }
 
 void spriteClose(HostRef instance) {
     SpriteData* sprite = spriteData(instance);
     host::REALLockObject(instance);
+    if (sprite->surface) detachSprite(sprite->surface, sprite);
     if (sprite->image) {
         host::REALUnlockObject(sprite->image);
         sprite->image = nullptr;

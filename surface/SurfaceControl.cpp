@@ -1,0 +1,114 @@
+// SpriteSurface: the control record with its tables, the constructor and the property accessors.
+#include "SurfaceControl.h"
+
+#include "engine/Layout.h"
+#include "engine/SurfaceEvents.h"
+#include "graphics/Offscreen.h"
+#include "host/HostApi.h"
+
+namespace tarnwick {
+
+using host::HostRef;
+using host::hostFunction;
+using host::standardAccessor;
+
+namespace {
+
+const host::PropertyRecord surfaceProperties[] = {
+    {"Behavior", "FrameSpeed", "Integer", 0, standardAccessor, standardAccessor, 8, {}},
+    {"Behavior", "ClickToStop", "Boolean", 0, standardAccessor, standardAccessor, 4, {}},
+    {"Behavior", "ClickToClose", "Boolean", 2, standardAccessor, standardAccessor, 4, {}},
+    {"Appearance", "Backdrop", "Picture", 0, standardAccessor, hostFunction(setBackdrop), 0, {}},
+    {"Appearance", "Depth", "Integer", 0, standardAccessor, hostFunction(setDepth), 12, {}},
+    {"Appearance", "SurfaceWidth", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 2, {}},
+    {"Appearance", "SurfaceHeight", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 3, {}},
+    {"Appearance", "SurfaceLeft", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 0, {}},
+    {"Appearance", "SurfaceTop", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 1, {}},
+    {nullptr, "ScrollY", "Integer", 2, standardAccessor, standardAccessor, 20, {}},
+    {nullptr, "ScrollX", "Integer", 2, standardAccessor, standardAccessor, 16, {}},
+};
+
+// Run, Stop, Close, KeyTest and Scroll join this table with the animation loop.
+const host::MethodRecord surfaceMethods[] = {
+    {hostFunction(newSprite), 0, "NewSprite(Image as Picture, X as Integer, Y as Integer) as Sprite"},
+    {hostFunction(attach), 0, "Attach(s as Sprite)"},
+    {hostFunction(update), 0, "Update"},
+};
+
+// Slots 0 (constructor), 2 (redraw), 9 (open) and 10 (close); the others stay null.
+const host::BehaviourRecord behaviour = {{
+    hostFunction(surfaceConstructor), nullptr, hostFunction(surfaceRedraw), nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, hostFunction(surfaceOpen), hostFunction(surfaceClose),
+}};
+
+}  // namespace
+
+host::ControlRecord surfaceControl = {
+    host::kInterfaceVersion, "SpriteSurface", sizeof(SurfaceData), 0, {188, 189, 256, 192},
+    surfaceProperties, 11, surfaceMethods, 3, surfaceEvents, kSurfaceEventCount, &behaviour, 0, {},
+};
+
+SurfaceData* surfaceData(HostRef control) { return host::instanceData<SurfaceData>(control, surfaceControl); }
+
+void surfaceConstructor(HostRef control) {
+    SurfaceData* surface = surfaceData(control);
+    surface->sprites.growBy = 64;
+    surface->images.growBy = 16;
+    surface->depth = 8;
+    surface->control = control;
+    surface->running = 0;
+    surface->reserved53 = 1;
+    surface->gfx = nullptr;
+    surface->frameBuffer = nullptr;
+    surface->dirtyMap = nullptr;
+    surface->collisions = nullptr;
+    surface->backdropImage = nullptr;
+    surface->tileOriginX = 64;
+    surface->tileOriginY = 64;
+    surface->clickToStop = 1;
+}
+
+int32_t quantiseDepth(int32_t value) {
+    if (value <= 0) return 0;
+    if (value <= 8) return 8;
+    if (value <= 16) return 16;
+    return 32;
+}
+
+void setDepth(HostRef control, int32_t, int32_t value) {
+    SurfaceData* surface = surfaceData(control);
+    const int32_t depth = quantiseDepth(value);
+    if (depth == surface->depth) return;
+    surface->depth = depth;
+    if (host::inRuntime() && surface->tileBuffer) rebuildBuffers(surface);
+}
+
+void setBackdrop(HostRef control, int32_t, HostRef picture) {
+    SurfaceData* surface = surfaceData(control);
+    if (surface->backdrop) host::REALUnlockObject(surface->backdrop);
+    delete surface->backdropImage;
+    surface->backdropImage = nullptr;
+    surface->backdrop = picture;
+    host::REALLockObject(picture);
+    if (host::inRuntime() && surface->tileBuffer) rebuildBuffers(surface);
+}
+
+int32_t getSurfaceBound(HostRef control, int32_t selector) {
+    host::HostRect bounds{0, 0, 0, 0};
+    host::GetControlBounds(surfaceData(control)->control, &bounds);
+    switch (selector) {
+        case 0: return bounds.left;
+        case 1: return bounds.top;
+        case 2: return static_cast<int16_t>(bounds.right - bounds.left);
+        case 3: return static_cast<int16_t>(bounds.bottom - bounds.top);
+        default: return 0;
+    }
+}
+
+// The buffers follow a new size at the next redraw, Update or Run.
+void setSurfaceBound(HostRef control, int32_t selector, int32_t value) {
+    if ((selector == 2 || selector == 3) && value < 1) return;
+    host::ctlPosSetter(surfaceData(control)->control, selector, value);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,37 @@
+// The SpriteSurface control as the host sees it: its records, accessors, handlers and methods.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/SurfaceData.h"
+#include "host/Records.h"
+
+namespace tarnwick {
+
+extern host::ControlRecord surfaceControl;
+
+SurfaceData* surfaceData(host::HostRef control);
+
+void surfaceConstructor(host::HostRef control);
+void setDepth(host::HostRef control, int32_t param, int32_t value);
+void setBackdrop(host::HostRef control, int32_t param, host::HostRef picture);
+int32_t getSurfaceBound(host::HostRef control, int32_t selector);
+void setSurfaceBound(host::HostRef control, int32_t selector, int32_t value);
+
+// Behaviour handlers.
+void surfaceOpen(host::HostRef control);
+void surfaceClose(host::HostRef control);
+void surfaceRedraw(host::HostRef control);
+
+// Methods.
+host::HostRef newSprite(host::HostRef control, host::HostRef image, int32_t x, int32_t y);
+void attach(host::HostRef control, host::HostRef sprite);
+void update(host::HostRef control);
+
+// The end of every frame: the program's NextFrame.
+void endFrame(SurfaceData* surface);
+
+// Depth as stored: 0, 8, 16 or 32.
+int32_t quantiseDepth(int32_t value);
+
+}  // namespace tarnwick

@@ -1,0 +1,49 @@
+// The open, close and redraw handlers of SpriteSurface.
+#include <memory>
+
+#include "SurfaceControl.h"
+#include "engine/Frame.h"
+#include "engine/ImageCache.h"
+#include "engine/Layout.h"
+#include "graphics/GraphicsOps.h"
+#include "sprite/SpriteClass.h"
+
+namespace tarnwick {
+
+using host::HostRef;
+
+void surfaceOpen(HostRef control) {
+    if (!host::inRuntime()) return;
+    SurfaceData* surface = surfaceData(control);
+    if (!surface->gfx) surface->gfx = new GraphicsOps;
+}
+
+void surfaceClose(HostRef control) {
+    SurfaceData* surface = surfaceData(control);
+    // Last first; each Close takes its sprite out of the list, so the count is read again each time.
+    for (int i = surface->sprites.count - 1; i >= 0; --i)
+        if (i < surface->sprites.count) spriteClose(spriteAt(surface, i)->object);
+    releaseBuffers(surface);
+    delete surface->gfx;
+    surface->gfx = nullptr;
+    if (surface->backdrop) host::REALUnlockObject(surface->backdrop);
+    surface->backdrop = nullptr;
+    surface->sprites.reset();
+    clearImageCache(surface);
+}
+
+// Shows the frame buffer as it stands; it never composes a frame.
+void surfaceRedraw(HostRef control) {
+    SurfaceData* surface = surfaceData(control);
+    host::HostRect bounds{0, 0, 0, 0};
+    host::GetControlBounds(surface->control, &bounds);
+    const int16_t width = static_cast<int16_t>(bounds.right - bounds.left);
+    const int16_t height = static_cast<int16_t>(bounds.bottom - bounds.top);
+    if (!host::inRuntime() || !surface->gfx) return;
+    ensureLayout(surface);
+    if (!surface->frameBuffer) return;
+    std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
+    surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target.get(), 0, 0);
+}
+
+}  // namespace tarnwick
