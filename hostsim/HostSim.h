@@ -115,8 +115,10 @@ public:
     uint32_t picturePixel(Ref picture, int x, int y) const;
     void fillPicture(Ref picture, const std::function<uint32_t(int x, int y)>& colourAt);
     int descriptionLocks(Ref picture) const;
-    // Pictures made by plug-in code through newPicture.
+    // Pictures made by plug-in code through newPicture, and those of them still alive.
     int newPictureCalls() const { return newPictureCalls_; }
+    std::vector<Ref> livePluginPictures() const;
+    void notePluginPicture(Ref picture) { pluginPictures_.push_back(picture); }
     // A host that answers nil: newPicture and pluginPictureGraphicsGetter give nothing while set.
     void failNewPicture(bool fail) { failNewPicture_ = fail; }
     void failPictureGraphics(bool fail) { failPictureGraphics_ = fail; }
@@ -131,6 +133,11 @@ public:
     void drawPicture(Ref graphics, Ref picture, int x, int y);
     uint32_t pixel(Ref graphics, int x, int y) const;
     int width(Ref pictureOrGraphics) const;
+    // All pixels at once, row by row, and writing them back.
+    std::vector<uint32_t> pixels(Ref pictureOrGraphics) const;
+    void setPixels(Ref pictureOrGraphics, const std::vector<uint32_t>& rgb);
+    // The device context (an HDC) that draws into a picture, a graphics object or the window.
+    void* deviceContext(Ref pictureOrGraphics) const;
     int height(Ref pictureOrGraphics) const;
 
     // The window that holds the controls; its backing store is a 32-bit DIB (the screen).
@@ -183,6 +190,7 @@ private:
     std::vector<void*> libraries_;
     Ref window_ = nullptr;
     int newPictureCalls_ = 0;
+    std::vector<Ref> pluginPictures_;
     bool failNewPicture_ = false;
     bool failPictureGraphics_ = false;
     bool tearingDown_ = false;

@@ -89,7 +89,10 @@ Ref newPictureEntry(int32_t width, int32_t height, int32_t depth) {
     h().countNewPicture();
     if (h().newPictureFails() || width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
     Ref picture = h().newPicture(width, height);
-    if (picture) pictureSurface(picture)->depthAsked = depth;
+    if (picture) {
+        pictureSurface(picture)->depthAsked = depth;
+        h().notePluginPicture(picture);
+    }
     return picture;
 }
 
@@ -215,6 +218,28 @@ uint32_t Host::pixel(Ref graphics, int x, int y) const {
     Surface* s = requireSurface(graphics);
     if (x < 0 || y < 0 || x >= s->width || y >= s->height) throw std::out_of_range("pixel outside");
     return s->bits[static_cast<size_t>(y) * s->width + x] & 0xFFFFFF;
+}
+
+std::vector<uint32_t> Host::pixels(Ref ref) const {
+    Surface* s = requireSurface(ref);
+    std::vector<uint32_t> all(s->bits, s->bits + static_cast<size_t>(s->width) * s->height);
+    for (uint32_t& p : all) p &= 0xFFFFFF;
+    return all;
+}
+
+void Host::setPixels(Ref ref, const std::vector<uint32_t>& rgb) {
+    Surface* s = requireSurface(ref);
+    if (rgb.size() != static_cast<size_t>(s->width) * s->height) throw std::invalid_argument("wrong pixel count");
+    std::copy(rgb.begin(), rgb.end(), s->bits);
+}
+
+void* Host::deviceContext(Ref ref) const { return requireSurface(ref)->dc; }
+
+std::vector<Ref> Host::livePluginPictures() const {
+    std::vector<Ref> live;
+    for (Ref p : pluginPictures_)
+        if (pictureSurface(p) && std::find(live.begin(), live.end(), p) == live.end()) live.push_back(p);
+    return live;
 }
 
 int Host::width(Ref ref) const { return requireSurface(ref)->width; }

@@ -38,7 +38,7 @@ void expectRegistrations(const Host& host, const std::vector<Expected>& expected
 TEST(Binding, TarnwickDeclaresVersionFiveThenRegistersItsClasses) {
     Host host;
     host.loadPlugin("tarnwick");
-    expectRegistrations(host, {{Registration::Version, ""}, {Registration::Class, "Sprite"}});
+    expectRegistrations(host, {{Registration::Version, ""}, {Registration::Class, "Sprite"}, {Registration::Control, "SpriteSurface"}});
     EXPECT_EQ(host.registrations()[0].version, 5);
     EXPECT_EQ(host.report(), "");
 }

@@ -1,0 +1,127 @@
+// Oracle: after every frame of a seeded random scene, the screen equals a full recompose of the scene,
+// and what was presented is made of whole dirty cells.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "graphics/GraphicsOps.h"
+#include "support/SurfaceTest.h"
+
+namespace {
+
+constexpr int kWidth = 300, kHeight = 200, kLeft = 17, kTop = 9;
+
+// Every channel even, so no colour here is the presentation test's odd sentinel.
+uint32_t backdropPixel(int x, int y) {
+    return static_cast<uint32_t>(((20 + 2 * x) << 16) | ((6 * y) << 8) | (((x / 10 + y / 10) % 2) ? 200 : 40));
+}
+
+// Discs, rings and a bar, white outside: sprites that overlap through transparent corners.
+uint32_t spritePixel(int k, int x, int y, int size) {
+    int c = size / 2, dx = x - c, dy = y - c, r2 = dx * dx + dy * dy;
+    bool opaque = k == 0 ? r2 <= c * c : k == 1 ? (r2 <= c * c && r2 >= (c / 2) * (c / 2)) : k == 2 ? (y % 6 < 4) : true;
+    if (!opaque) return 0xFFFFFF;
+    return static_cast<uint32_t>(((200 - 40 * k) << 16) | ((8 * x) % 256 << 8) | ((2 * (x + y) + 60 * k) % 256));
+}
+
+struct Lcg {
+    uint32_t s;
+    int next(int n) {
+        s = 1664525u * s + 1013904223u;
+        return static_cast<int>((s >> 16) % static_cast<uint32_t>(n));
+    }
+};
+
+}  // namespace
+
+class FrameOracleTest : public SurfaceTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The same scene composed from scratch through the same graphics layer, as the screen would show it.
+    std::vector<uint32_t> recompose(hostsim::Ref control) {
+        const SurfaceData* d = sd(control);
+        std::unique_ptr<tarnwick::Offscreen> fresh(gfx.newOffscreen(kWidth, kHeight, static_cast<int16_t>(d->depth)));
+        gfx.drawImage(d->tileBuffer, d->tileOriginX, d->tileOriginY, kWidth, kHeight, fresh.get(), 0, 0);
+        for (int i = 0; i < d->sprites.count; ++i) {
+            auto* s = static_cast<SpriteData*>(d->sprites.items[i]);
+            if (s->spriteImage)
+                gfx.drawImage(s->spriteImage, 0, 0, s->spriteImage->width, s->spriteImage->height, fresh.get(),
+                              s->x - d->scrollX, s->y - d->scrollY);
+        }
+        hostsim::Ref screen = host.newPicture(kWidth, kHeight);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, fresh->bitmap);
+        BitBlt(static_cast<HDC>(host.deviceContext(screen)), 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        std::vector<uint32_t> pixels = host.pixels(screen);
+        host.release(screen);
+        return pixels;
+    }
+
+    std::vector<uint32_t> screen() {
+        std::vector<uint32_t> all = host.pixels(host.window()), view;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) view.push_back(all[static_cast<size_t>(y + kTop) * kWindowWidth + x + kLeft]);
+        return view;
+    }
+
+    // Presentation copies whole cells, cut at the control's edges.
+    static void expectWholeCells(const std::vector<bool>& mask, int frame) {
+        for (int cy = 0; cy < kHeight; cy += 128)
+            for (int cx = 0; cx < kWidth; cx += 128) {
+                int set = 0, all = 0;
+                for (int y = cy; y < std::min(cy + 128, kHeight); ++y)
+                    for (int x = cx; x < std::min(cx + 128, kWidth); ++x, ++all) set += mask[static_cast<size_t>(y) * kWidth + x];
+                EXPECT_TRUE(set == 0 || set == all) << "frame " << frame << ": cell (" << cx / 128 << ", " << cy / 128
+                                                    << ") was presented in part (" << set << " of " << all << " pixels)";
+            }
+    }
+
+    tarnwick::GraphicsOps gfx;
+};
+
+TEST_P(FrameOracleTest, IncrementalFramesEqualAFullRecompose) {
+    hostsim::Ref control = surface(kLeft, kTop, kWidth, kHeight);
+    host.set(control, "Depth", GetParam());
+    host.set(control, "Backdrop", word(picture(100, 80, backdropPixel)));
+    std::vector<hostsim::Ref> pictures;
+    for (int k = 0; k < 4; ++k) {
+        int size = 24 + 8 * k;
+        pictures.push_back(picture(size, size, [=](int x, int y) { return spritePixel(k, x, y, size); }));
+    }
+    Lcg lcg{20261222u + static_cast<uint32_t>(GetParam())};
+    std::vector<hostsim::Ref> sprites;
+    // Two static sprites that moving ones keep crossing.
+    newSprite(control, pictures[3], 120, 80);
+    for (int i = 0; i < 8; ++i) sprites.push_back(newSprite(control, pictures[static_cast<size_t>(i % 4)], 20 * i, 10 * i));
+    newSprite(control, pictures[1], 130, 90);
+
+    for (int frame = 0; frame < 120; ++frame) {
+        for (int action = 0, actions = 1 + lcg.next(3); action < actions; ++action) {
+            hostsim::Ref s = sprites[static_cast<size_t>(lcg.next(static_cast<int>(sprites.size())))];
+            switch (lcg.next(10)) {
+                case 0: host.set(s, "Image", word(lcg.next(5) == 4 ? nullptr : pictures[static_cast<size_t>(lcg.next(4))])); break;
+                case 1: host.call(s, "Close"); break;
+                case 2: host.set(s, "Image", word(pictures[static_cast<size_t>(lcg.next(4))])); host.call(control, "Attach", {word(s)}); break;
+                case 3: move(s, -60 + lcg.next(kWidth + 120), -60 + lcg.next(kHeight + 120)); break;  // anywhere, in or out
+                default: move(s, host.get(s, "X") + lcg.next(41) - 20, host.get(s, "Y") + lcg.next(31) - 15); break;
+            }
+        }
+        auto shown = presented(control, [&] { update(control); });
+        expectWholeCells(shown, frame);
+        std::vector<uint32_t> want = recompose(control), got = screen();
+        int wrong = 0;
+        for (size_t i = 0; i < want.size() && wrong < 3; ++i)
+            if (want[i] != got[i]) {
+                ++wrong;
+                ADD_FAILURE() << "depth " << GetParam() << ", frame " << frame << ", pixel (" << i % kWidth << ", "
+                              << i / kWidth << "): the screen shows " << std::hex << got[i] << ", a recompose " << want[i];
+            }
+        if (wrong) break;
+    }
+    // Sprites left detached still hold their pictures; a program closes them.
+    for (hostsim::Ref s : sprites) host.call(s, "Close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FrameOracleTest, ::testing::Values(16, 32),
+                         [](const auto& info) { return "depth" + std::to_string(info.param); });
