@@ -74,7 +74,7 @@ ScreenTarget* GraphicsOps::newScreenTarget(host::HostRef control) {
 
 void GraphicsOps::presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                                   ScreenTarget* target, int32_t dx, int32_t dy) {
-    if (!source || !target) return;
+    if (!source || !target || width <= 0 || height <= 0) return;
     HDC sourceDC = CreateCompatibleDC(nullptr);
     if (!sourceDC) OutputDebugStringA(kSrcDCIsNil);
     HGDIOBJ previous = sourceDC && source->bitmap ? SelectObject(sourceDC, source->bitmap) : nullptr;

@@ -8,7 +8,9 @@ namespace tarnwick {
 Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : depth(depth_), hasMask(withMask) {
     if (!picture) return;
     host::PictureDescription description{};
-    host::lockPictureDescription(picture, &description);
+    // Only a description that was locked is unlocked again.
+    const bool locked = host::lockPictureDescription.bound();
+    if (locked) host::lockPictureDescription(picture, &description);
     width = description.width;
     height = description.height;
     if (width > 0 && height > 0 && (depth == 8 || depth == 16 || depth == 24 || depth == 32))
@@ -25,7 +27,7 @@ Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : dep
     if (dc) DeleteDC(dc);
 
     if (withMask) buildMask();
-    host::unlockPictureDescription(picture);
+    if (locked) host::unlockPictureDescription(picture);
 }
 
 // Colour to monochrome gives 1 where the pixel is white in the image's own format (the fresh source
