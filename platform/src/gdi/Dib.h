@@ -1,0 +1,73 @@
+// The one description of a bitmap's pixels that every raster primitive works from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace gdi {
+
+struct DibFuncs;
+
+// A colour table as 0x00RRGGBB entries, with a memo of nearest-colour answers: converting a
+// picture into 8 bits asks for the same few colours again and again.
+struct ColourTable {
+    uint32_t colours[256] = {};
+    int count = 0;
+
+    // Index of the entry nearest to a colour (squared distance; the first of equals wins).
+    int nearest(uint32_t colour) const;
+    uint32_t colour(uint32_t index) const {  // black past the end, as the system answers
+        return index < static_cast<uint32_t>(count) ? colours[index] : 0;
+    }
+
+private:
+    struct Memo {
+        uint32_t key[1024];
+        uint8_t index[1024];
+    };
+    mutable std::unique_ptr<Memo> memo_;
+};
+
+// Black and white: the fixed colours of a monochrome device-dependent bitmap.
+const ColourTable& monoTable();
+
+// A bitmap's pixels as the primitives see them: rows always run from the top, whatever the
+// orientation of the memory, so `stride` is negative for bottom-up DIBs.
+struct Dib {
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    uint8_t* topRow = nullptr;
+    ptrdiff_t stride = 0;
+    // For 1 and 8 bits. A monochrome device-dependent bitmap reads as black and white but has
+    // no table of its own (`hasTable` false), which matters for conversions: there its 0 and 1
+    // follow the device context's colours.
+    const ColourTable* table = nullptr;
+    bool hasTable = false;
+    const DibFuncs* funcs = nullptr;
+
+    uint8_t* row(int y) const { return topRow + y * stride; }
+};
+
+// Per-format primitives, chosen once when the bitmap is described. None of them clips: the
+// callers hand them spans that lie inside the bitmap.
+struct DibFuncs {
+    uint32_t (*getRaw)(const Dib& dib, int x, int y);
+    void (*putRaw)(const Dib& dib, int x, int y, uint32_t value);
+    // `count` pixels from x of row `y` as 0x00RRGGBB colours.
+    void (*readColours)(const Dib& dib, int x, int y, int count, uint32_t* out);
+    // Colours into this format's raw pixels; for 8 bits `out` takes one byte per pixel, for
+    // 1 bit `out` takes bits starting at bit `phase` (0..7, counted from the top bit) of out[0].
+    void (*writeColours)(const Dib& dib, const uint32_t* colours, int count, uint8_t* out,
+                         int phase);
+    // Bits of a colour-to-monochrome conversion: 1 where the raw pixel equals `match`, laid out
+    // like the 1-bit `out` of writeColours.
+    void (*matchBits)(const Dib& dib, int x, int y, int count, uint32_t match, uint8_t* out,
+                      int phase);
+};
+
+// The primitives of a depth (1, 8, 16, 24 or 32), or null for any other.
+const DibFuncs* funcsForDepth(int bpp);
+
+}  // namespace gdi

@@ -1,0 +1,326 @@
+// Bitmaps, memory device contexts and their selection rules, behind a table of checked handles.
+#include "Objects.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace gdi {
+
+namespace {
+
+// The largest pixel store we hand out; beyond it a 32-bit process cannot sensibly hold one.
+constexpr int64_t kMaxBitmapBytes = int64_t(1) << 29;
+
+// A handle is a slot index and the slot's generation, so a stale or made-up handle is refused
+// instead of reaching freed memory.
+struct Slot {
+    void* object = nullptr;
+    bool isDc = false;
+    uint16_t generation = 1;
+};
+
+std::vector<Slot>& slots() {
+    static std::vector<Slot> table;
+    return table;
+}
+std::vector<uint32_t>& freeSlots() {
+    static std::vector<uint32_t> list;
+    return list;
+}
+
+void* addHandle(void* object, bool isDc) {
+    auto& table = slots();
+    uint32_t index;
+    if (!freeSlots().empty()) {
+        index = freeSlots().back();
+        freeSlots().pop_back();
+    } else {
+        if (table.size() >= 0xfffe) return nullptr;
+        index = static_cast<uint32_t>(table.size());
+        table.emplace_back();
+    }
+    Slot& slot = table[index];
+    slot.object = object;
+    slot.isDc = isDc;
+    const uintptr_t value = (uintptr_t(slot.generation) << 16) | (index + 1);
+    return reinterpret_cast<void*>(value);
+}
+
+Slot* findSlot(const void* handle) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    const uint32_t index = static_cast<uint32_t>(value & 0xffff) - 1;
+    auto& table = slots();
+    if ((value >> 16) > 0xffff || index >= table.size()) return nullptr;
+    Slot& slot = table[index];
+    if (!slot.object || slot.generation != (value >> 16)) return nullptr;
+    return &slot;
+}
+
+void removeHandle(const void* handle) {
+    Slot* slot = findSlot(handle);
+    if (!slot) return;
+    slot->object = nullptr;
+    if (++slot->generation == 0) slot->generation = 1;  // generation 0 would make small handles
+    freeSlots().push_back(static_cast<uint32_t>(slot - slots().data()));
+}
+
+void freeBitmap(Bitmap* bitmap) {
+    removeHandle(bitmap->handle);
+    std::free(bitmap->memory);
+    delete bitmap;
+}
+
+// Rows of `bytesPerRow`, zero-filled and aligned for the block copies; null when too large.
+uint8_t* allocatePixels(int64_t bytesPerRow, int64_t rows) {
+    const int64_t size = bytesPerRow * rows;
+    if (bytesPerRow <= 0 || rows <= 0 || size > kMaxBitmapBytes) return nullptr;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, 64, static_cast<size_t>(size)) != 0) return nullptr;
+    std::memset(memory, 0, static_cast<size_t>(size));
+    return static_cast<uint8_t*>(memory);
+}
+
+// A new bitmap with its handle, or null (and nothing leaked) when the table is full.
+Bitmap* registerBitmap(Bitmap* bitmap) {
+    bitmap->handle = addHandle(bitmap, false);
+    if (!bitmap->handle) {
+        std::free(bitmap->memory);
+        delete bitmap;
+        return nullptr;
+    }
+    return bitmap;
+}
+
+Bitmap* makeDdb(int width, int height, int bpp) {
+    // Device-dependent rows are padded to 16 bits, not 32.
+    const int64_t widthBytes = ((int64_t(width) * bpp + 15) / 16) * 2;
+    uint8_t* memory = allocatePixels(widthBytes, height);
+    if (!memory) return nullptr;
+    auto* bitmap = new Bitmap();
+    bitmap->memory = memory;
+    bitmap->widthBytes = static_cast<LONG>(widthBytes);
+    Dib& dib = bitmap->dib;
+    dib.width = width;
+    dib.height = height;
+    dib.bpp = bpp;
+    dib.topRow = memory;
+    dib.stride = static_cast<ptrdiff_t>(widthBytes);
+    dib.funcs = funcsForDepth(bpp);
+    if (bpp == 1) dib.table = &monoTable();
+    return registerBitmap(bitmap);
+}
+
+Bitmap* stockBitmap() {
+    static Bitmap* stock = [] {
+        Bitmap* b = makeDdb(1, 1, 1);
+        if (b) b->isStock = true;
+        return b;
+    }();
+    return stock;
+}
+
+// Takes the bitmap out of its context; a bitmap deleted while selected goes now.
+void releaseSelection(Bitmap* bitmap) {
+    if (!bitmap || bitmap->isStock) return;
+    bitmap->selectedIn = nullptr;
+    if (bitmap->deletePending) freeBitmap(bitmap);
+}
+
+BOOL deleteDc(Dc* dc) {
+    releaseSelection(dc->bitmap);
+    removeHandle(dc->handle);
+    delete dc;
+    return TRUE;
+}
+
+}  // namespace
+
+std::mutex& gdiLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+Bitmap* findBitmap(HGDIOBJ handle) {
+    Slot* slot = findSlot(handle);
+    return slot && !slot->isDc ? static_cast<Bitmap*>(slot->object) : nullptr;
+}
+
+Dc* findDc(HGDIOBJ handle) {
+    Slot* slot = findSlot(handle);
+    return slot && slot->isDc ? static_cast<Dc*>(slot->object) : nullptr;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, VOID** bits,
+                                           HANDLE section, DWORD) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    if (bits) *bits = nullptr;
+    if (!info) return nullptr;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const int bpp = header.biBitCount;
+    const DibFuncs* funcs = funcsForDepth(bpp);
+    // Bit fields, palette-relative colours and file mappings are outside this subset.
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || !funcs ||
+        header.biCompression != BI_RGB || usage != DIB_RGB_COLORS || section)
+        return nullptr;
+    const int64_t width = header.biWidth;
+    const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
+    if (width <= 0 || height <= 0) return nullptr;
+    const int64_t stride = ((width * bpp + 31) / 32) * 4;
+    uint8_t* memory = allocatePixels(stride, height);
+    if (!memory) return nullptr;
+
+    auto* bitmap = new Bitmap();
+    bitmap->memory = memory;
+    bitmap->isDib = true;
+    bitmap->widthBytes = static_cast<LONG>(stride);
+    Dib& dib = bitmap->dib;
+    dib.width = static_cast<int>(width);
+    dib.height = static_cast<int>(height);
+    dib.bpp = bpp;
+    dib.funcs = funcs;
+    // Bottom-up memory starts with the bottom row; the primitives always start at the top.
+    if (header.biHeight < 0) {
+        dib.topRow = memory;
+        dib.stride = static_cast<ptrdiff_t>(stride);
+    } else {
+        dib.topRow = memory + (height - 1) * stride;
+        dib.stride = -static_cast<ptrdiff_t>(stride);
+    }
+    if (bpp <= 8) {
+        const int maxColours = 1 << bpp;
+        const int used = header.biClrUsed == 0 || header.biClrUsed > DWORD(maxColours)
+                             ? maxColours
+                             : static_cast<int>(header.biClrUsed);
+        // The table follows the header, whose length is biSize.
+        const auto* entries = reinterpret_cast<const RGBQUAD*>(
+            reinterpret_cast<const uint8_t*>(info) + header.biSize);
+        for (int i = 0; i < used; ++i)
+            bitmap->table.colours[i] = (uint32_t(entries[i].rgbRed) << 16) |
+                                       (uint32_t(entries[i].rgbGreen) << 8) | entries[i].rgbBlue;
+        bitmap->table.count = used;
+        dib.table = &bitmap->table;
+        dib.hasTable = true;
+    }
+    if (!registerBitmap(bitmap)) return nullptr;
+    if (bits) *bits = memory;
+    return static_cast<HBITMAP>(bitmap->handle);
+}
+
+extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                                       const VOID* bits) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    if (planes != 1) return nullptr;
+    // An empty bitmap is the shared 1 x 1 one, as the system answers.
+    if (width == 0 || height == 0) {
+        Bitmap* stock = stockBitmap();
+        return stock ? static_cast<HBITMAP>(stock->handle) : nullptr;
+    }
+    // Monochrome, and 32 bits as the notional screen has; other device depths are not offered.
+    if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
+    const int64_t w = width < 0 ? -int64_t(width) : width;
+    const int64_t h = height < 0 ? -int64_t(height) : height;
+    if (w > 0x7fffffff / 32 || h > 0x7fffffff) return nullptr;
+    Bitmap* bitmap = makeDdb(static_cast<int>(w), static_cast<int>(h), static_cast<int>(bitsPerPixel));
+    if (bitmap && bits)
+        std::memcpy(bitmap->memory, bits, static_cast<size_t>(bitmap->widthBytes) * static_cast<size_t>(h));
+    return bitmap ? static_cast<HBITMAP>(bitmap->handle) : nullptr;
+}
+
+extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    if (reference && !findDc(reference)) return nullptr;
+    Bitmap* stock = stockBitmap();
+    if (!stock) return nullptr;
+    auto* dc = new Dc();
+    dc->bitmap = stock;
+    dc->handle = static_cast<HDC>(addHandle(dc, true));
+    if (!dc->handle) {
+        delete dc;
+        return nullptr;
+    }
+    return dc->handle;
+}
+
+extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    Dc* dc = findDc(hdc);
+    Bitmap* bitmap = findBitmap(object);
+    if (!dc || !bitmap) return nullptr;
+    if (bitmap == dc->bitmap) return object;
+    // A bitmap lives in at most one context; the stock one may sit in any number of them.
+    if (!bitmap->isStock && bitmap->selectedIn) return nullptr;
+    Bitmap* previous = dc->bitmap;
+    HGDIOBJ previousHandle = previous->handle;
+    dc->bitmap = bitmap;
+    if (!bitmap->isStock) bitmap->selectedIn = dc;
+    releaseSelection(previous);
+    return previousHandle;
+}
+
+extern "C" HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    Dc* dc = findDc(hdc);
+    return dc && type == OBJ_BITMAP ? dc->bitmap->handle : nullptr;
+}
+
+extern "C" BOOL WINAPI DeleteDC(HDC hdc) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    Dc* dc = findDc(hdc);
+    return dc ? deleteDc(dc) : FALSE;
+}
+
+extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    if (Dc* dc = findDc(object)) return deleteDc(dc);
+    Bitmap* bitmap = findBitmap(object);
+    if (!bitmap) return FALSE;
+    if (bitmap->isStock) return TRUE;
+    // A selected bitmap keeps serving its context until it is selected out or the context goes.
+    if (bitmap->selectedIn)
+        bitmap->deletePending = true;
+    else
+        freeBitmap(bitmap);
+    return TRUE;
+}
+
+extern "C" int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
+    std::lock_guard<std::mutex> hold(gdiLock());
+    Bitmap* bitmap = findBitmap(object);
+    if (!bitmap) return 0;
+    if (!buffer) return sizeof(BITMAP);
+    if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+    const Dib& dib = bitmap->dib;
+    BITMAP bm = {};
+    bm.bmWidth = dib.width;
+    bm.bmHeight = dib.height;
+    bm.bmWidthBytes = bitmap->widthBytes;
+    bm.bmPlanes = 1;
+    bm.bmBitsPixel = static_cast<WORD>(dib.bpp);
+    bm.bmBits = bitmap->isDib ? bitmap->memory : nullptr;
+    if (!bitmap->isDib || size < static_cast<int>(sizeof(DIBSECTION))) {
+        std::memcpy(buffer, &bm, sizeof bm);
+        return sizeof(BITMAP);
+    }
+    DIBSECTION ds = {};
+    ds.dsBm = bm;
+    ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+    ds.dsBmih.biWidth = dib.width;
+    ds.dsBmih.biHeight = dib.height;  // the system answers the height without the orientation
+    ds.dsBmih.biPlanes = 1;
+    ds.dsBmih.biBitCount = static_cast<WORD>(dib.bpp);
+    ds.dsBmih.biCompression = BI_RGB;
+    ds.dsBmih.biSizeImage = static_cast<DWORD>(bitmap->widthBytes) * static_cast<DWORD>(dib.height);
+    ds.dsBmih.biClrUsed = dib.bpp <= 8 ? (1u << dib.bpp) : 0;
+    std::memcpy(buffer, &ds, sizeof ds);
+    return sizeof(DIBSECTION);
+}
+
+extern "C" BOOL WINAPI GdiFlush(void) {
+    // Drawing is never batched here: every call has finished with the pixels when it returns.
+    return TRUE;
+}

@@ -1,0 +1,223 @@
+// Pixel primitives of each format, one small function per task, ending in one table per format.
+#include <cstring>
+
+#include "Dib.h"
+
+namespace gdi {
+
+namespace {
+
+inline uint16_t load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// 5-bit channels widen by repeating their top bits, so 31 becomes 255 and 16 becomes 132.
+inline uint32_t expand555(uint32_t v) {
+    uint32_t r = (v >> 10) & 0x1f, g = (v >> 5) & 0x1f, b = v & 0x1f;
+    r = (r << 3) | (r >> 2);
+    g = (g << 3) | (g >> 2);
+    b = (b << 3) | (b >> 2);
+    return (r << 16) | (g << 8) | b;
+}
+inline uint32_t reduce555(uint32_t c) {
+    return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
+}
+
+// Bit output for 1-bit results: bits fill from `phase` of out[0], top bit first; the bits in
+// front of `phase` are zero and callers mask them away.
+struct BitWriter {
+    uint8_t* out;
+    unsigned acc;
+    int used;
+    BitWriter(uint8_t* o, int phase) : out(o), acc(0), used(phase) {}
+    void put(unsigned bit) {
+        acc = (acc << 1) | bit;
+        if (++used == 8) {
+            *out++ = static_cast<uint8_t>(acc);
+            acc = 0;
+            used = 0;
+        }
+    }
+    void finish() {
+        if (used) *out = static_cast<uint8_t>(acc << (8 - used));
+    }
+};
+
+// ---- 1 bit per pixel, top bit first ----
+
+uint32_t getRaw1(const Dib& d, int x, int y) { return (d.row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
+void putRaw1(const Dib& d, int x, int y, uint32_t v) {
+    uint8_t& byte = d.row(y)[x >> 3];
+    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+    byte = static_cast<uint8_t>((v & 1) ? (byte | bit) : (byte & ~bit));
+}
+void readColours1(const Dib& d, int x, int y, int count, uint32_t* out) {
+    const uint8_t* row = d.row(y);
+    const uint32_t c0 = d.table->colour(0), c1 = d.table->colour(1);
+    for (int i = 0; i < count; ++i, ++x) out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? c1 : c0;
+}
+void writeColours1(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int phase) {
+    BitWriter w(out, phase);
+    for (int i = 0; i < count; ++i) w.put(static_cast<unsigned>(d.table->nearest(colours[i])) & 1);
+    w.finish();
+}
+void matchBits1(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
+    const uint8_t* row = d.row(y);
+    BitWriter w(out, phase);
+    for (int i = 0; i < count; ++i, ++x) w.put(((row[x >> 3] >> (7 - (x & 7))) & 1) == match);
+    w.finish();
+}
+
+// ---- 8 bits: an index into the colour table ----
+
+uint32_t getRaw8(const Dib& d, int x, int y) { return d.row(y)[x]; }
+void putRaw8(const Dib& d, int x, int y, uint32_t v) { d.row(y)[x] = static_cast<uint8_t>(v); }
+void readColours8(const Dib& d, int x, int y, int count, uint32_t* out) {
+    const uint8_t* p = d.row(y) + x;
+    for (int i = 0; i < count; ++i) out[i] = d.table->colour(p[i]);
+}
+void writeColours8(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int) {
+    for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(d.table->nearest(colours[i]));
+}
+void matchBits8(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
+    const uint8_t* p = d.row(y) + x;
+    BitWriter w(out, phase);
+    for (int i = 0; i < count; ++i) w.put(p[i] == match);
+    w.finish();
+}
+
+// ---- 16 bits: x-r5-g5-b5; the top bit is kept as stored but carries no colour ----
+
+uint32_t getRaw16(const Dib& d, int x, int y) { return load16(d.row(y) + 2 * x); }
+void putRaw16(const Dib& d, int x, int y, uint32_t v) {
+    store16(d.row(y) + 2 * x, static_cast<uint16_t>(v));
+}
+void readColours16(const Dib& d, int x, int y, int count, uint32_t* out) {
+    const uint8_t* p = d.row(y) + 2 * x;
+    for (int i = 0; i < count; ++i) out[i] = expand555(load16(p + 2 * i));
+}
+void writeColours16(const Dib&, const uint32_t* colours, int count, uint8_t* out, int) {
+    for (int i = 0; i < count; ++i) store16(out + 2 * i, static_cast<uint16_t>(reduce555(colours[i])));
+}
+void matchBits16(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
+    const uint8_t* p = d.row(y) + 2 * x;
+    BitWriter w(out, phase);
+    for (int i = 0; i < count; ++i) w.put(load16(p + 2 * i) == match);
+    w.finish();
+}
+
+// ---- 24 bits: blue, green, red bytes ----
+
+inline uint32_t load24(const uint8_t* p) {
+    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+}
+uint32_t getRaw24(const Dib& d, int x, int y) { return load24(d.row(y) + 3 * x); }
+void putRaw24(const Dib& d, int x, int y, uint32_t v) {
+    uint8_t* p = d.row(y) + 3 * x;
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+}
+void readColours24(const Dib& d, int x, int y, int count, uint32_t* out) {
+    const uint8_t* p = d.row(y) + 3 * x;
+    for (int i = 0; i < count; ++i, p += 3) out[i] = load24(p);
+}
+void writeColours24(const Dib&, const uint32_t* colours, int count, uint8_t* out, int) {
+    for (int i = 0; i < count; ++i, out += 3) {
+        const uint32_t c = colours[i];
+        out[0] = static_cast<uint8_t>(c);
+        out[1] = static_cast<uint8_t>(c >> 8);
+        out[2] = static_cast<uint8_t>(c >> 16);
+    }
+}
+void matchBits24(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
+    const uint8_t* p = d.row(y) + 3 * x;
+    BitWriter w(out, phase);
+    for (int i = 0; i < count; ++i, p += 3) w.put(load24(p) == match);
+    w.finish();
+}
+
+// ---- 32 bits: blue, green, red and a byte that carries no colour but is kept as stored ----
+
+uint32_t getRaw32(const Dib& d, int x, int y) { return load32(d.row(y) + 4 * x); }
+void putRaw32(const Dib& d, int x, int y, uint32_t v) { store32(d.row(y) + 4 * x, v); }
+void readColours32(const Dib& d, int x, int y, int count, uint32_t* out) {
+    const uint8_t* p = d.row(y) + 4 * x;
+    for (int i = 0; i < count; ++i) out[i] = load32(p + 4 * i) & 0x00ffffff;
+}
+void writeColours32(const Dib&, const uint32_t* colours, int count, uint8_t* out, int) {
+    std::memcpy(out, colours, 4 * static_cast<size_t>(count));
+}
+void matchBits32(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
+    const uint8_t* p = d.row(y) + 4 * x;
+    BitWriter w(out, phase);
+    for (int i = 0; i < count; ++i) w.put(load32(p + 4 * i) == match);
+    w.finish();
+}
+
+const DibFuncs kFuncs1 = {getRaw1, putRaw1, readColours1, writeColours1, matchBits1};
+const DibFuncs kFuncs8 = {getRaw8, putRaw8, readColours8, writeColours8, matchBits8};
+const DibFuncs kFuncs16 = {getRaw16, putRaw16, readColours16, writeColours16, matchBits16};
+const DibFuncs kFuncs24 = {getRaw24, putRaw24, readColours24, writeColours24, matchBits24};
+const DibFuncs kFuncs32 = {getRaw32, putRaw32, readColours32, writeColours32, matchBits32};
+
+}  // namespace
+
+const DibFuncs* funcsForDepth(int bpp) {
+    switch (bpp) {
+        case 1: return &kFuncs1;
+        case 8: return &kFuncs8;
+        case 16: return &kFuncs16;
+        case 24: return &kFuncs24;
+        case 32: return &kFuncs32;
+        default: return nullptr;
+    }
+}
+
+int ColourTable::nearest(uint32_t colour) const {
+    colour &= 0x00ffffff;
+    // Keys carry a set top bit so that an empty slot (0) never matches.
+    const uint32_t key = colour | 0x80000000u;
+    const uint32_t slot = ((colour * 2654435761u) >> 22) & 1023;
+    if (memo_ && memo_->key[slot] == key) return memo_->index[slot];
+    const int r = (colour >> 16) & 0xff, g = (colour >> 8) & 0xff, b = colour & 0xff;
+    int best = 0;
+    int bestDistance = 0x7fffffff;
+    for (int i = 0; i < count && bestDistance; ++i) {
+        const uint32_t e = colours[i];
+        const int dr = r - static_cast<int>((e >> 16) & 0xff);
+        const int dg = g - static_cast<int>((e >> 8) & 0xff);
+        const int db = b - static_cast<int>(e & 0xff);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    if (!memo_) memo_.reset(new Memo());
+    memo_->key[slot] = key;
+    memo_->index[slot] = static_cast<uint8_t>(best);
+    return best;
+}
+
+const ColourTable& monoTable() {
+    static const ColourTable table = [] {
+        ColourTable t;
+        t.colours[0] = 0x000000;
+        t.colours[1] = 0xffffff;
+        t.count = 2;
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace gdi

@@ -1,0 +1,320 @@
+// GDI objects: making DIB sections and monochrome bitmaps, selection rules, deletion, bad handles.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A BITMAPINFO with room for a full colour table.
+struct Info {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+
+Info makeInfo(LONG width, LONG height, WORD bpp) {
+    Info info;
+    std::memset(&info, 0, sizeof info);
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = bpp;
+    info.header.biCompression = BI_RGB;
+    for (int i = 0; i < 256; ++i) {  // a grey ramp, so that every index has its own colour
+        const BYTE level = static_cast<BYTE>(bpp == 1 ? i * 255 : i);
+        info.colours[i] = RGBQUAD{level, level, level, 0};
+    }
+    return info;
+}
+
+HBITMAP makeDib(LONG width, LONG height, WORD bpp, void** bits) {
+    Info info = makeInfo(width, height, bpp);
+    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, bits,
+                            nullptr, 0);
+}
+
+bool alive(HGDIOBJ object) {
+    BITMAP bm;
+    return GetObjectA(object, sizeof bm, &bm) == sizeof bm;
+}
+
+const WORD kDepths[] = {1, 8, 16, 24, 32};
+
+}  // namespace
+
+TEST(GdiObjects, DibSectionsHaveRowsPaddedToFourBytesAndZeroedBits) {
+    struct Case {
+        LONG width;
+        WORD bpp;
+        LONG widthBytes;
+    };
+    const Case cases[] = {
+        {1, 1, 4},   {32, 1, 4},  {33, 1, 8},  {3, 8, 4},   {17, 8, 20}, {3, 16, 8},
+        {17, 16, 36}, {3, 24, 12}, {17, 24, 52}, {1, 32, 4}, {17, 32, 68},
+    };
+    for (const Case& c : cases) {
+        for (LONG height : {5L, -5L}) {
+            void* bits = nullptr;
+            HBITMAP bitmap = makeDib(c.width, height, c.bpp, &bits);
+            ASSERT_NE(bitmap, nullptr) << "depth " << c.bpp << ", width " << c.width << ", height " << height;
+            ASSERT_NE(bits, nullptr);
+            BITMAP bm;
+            ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), int(sizeof bm));
+            EXPECT_EQ(bm.bmWidth, c.width) << "depth " << c.bpp;
+            EXPECT_EQ(bm.bmHeight, 5) << "depth " << c.bpp << ", height " << height;
+            EXPECT_EQ(bm.bmWidthBytes, c.widthBytes) << "depth " << c.bpp << ", width " << c.width;
+            EXPECT_EQ(bm.bmBitsPixel, c.bpp);
+            EXPECT_EQ(bm.bmPlanes, 1);
+            EXPECT_EQ(bm.bmBits, bits) << "depth " << c.bpp;
+            const auto* bytes = static_cast<const uint8_t*>(bits);
+            const std::vector<uint8_t> zeros(size_t(c.widthBytes) * 5, 0);
+            EXPECT_EQ(std::memcmp(bytes, zeros.data(), zeros.size()), 0)
+                << "depth " << c.bpp << ", width " << c.width << ": a new DIB is not all zero";
+            EXPECT_TRUE(DeleteObject(bitmap));
+        }
+    }
+}
+
+TEST(GdiObjects, RowZeroIsFirstInMemoryOnlyForTopDownDibs) {
+    for (WORD bpp : kDepths) {
+        for (LONG height : {4L, -4L}) {
+            void* bits = nullptr;
+            HBITMAP bitmap = makeDib(8, height, bpp, &bits);
+            ASSERT_NE(bitmap, nullptr) << "depth " << bpp;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, bitmap);
+            SetPixel(dc, 0, 0, RGB(255, 255, 255));
+            GdiFlush();
+            BITMAP bm;
+            GetObjectA(bitmap, sizeof bm, &bm);
+            const auto* bytes = static_cast<const uint8_t*>(bits);
+            const int expectedRow = height < 0 ? 0 : 3;
+            for (int row = 0; row < 4; ++row) {
+                const bool touched = bytes[row * bm.bmWidthBytes] != 0;
+                EXPECT_EQ(touched, row == expectedRow)
+                    << "depth " << bpp << ", height " << height << ": memory row " << row;
+            }
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+            DeleteObject(bitmap);
+        }
+    }
+}
+
+TEST(GdiObjects, UnsupportedDepthsAndSizesMakeNoDib) {
+    struct Case {
+        const char* name;
+        LONG width, height;
+        WORD bpp;
+    };
+    const Case cases[] = {
+        {"depth 0", 4, 4, 0},          {"depth 2", 4, 4, 2},
+        {"depth 7", 4, 4, 7},          {"depth 33", 4, 4, 33},
+        {"width 0", 0, 4, 32},         {"height 0", 4, 0, 32},
+        {"negative width", -4, 4, 32}, {"100000 x 100000", 100000, 100000, 32},
+        {"100000 x -100000", 100000, -100000, 8},
+    };
+    for (const Case& c : cases) {
+        void* bits = nullptr;
+        EXPECT_EQ(makeDib(c.width, c.height, c.bpp, &bits), nullptr) << c.name;
+    }
+    Info info = makeInfo(4, 4, 32);
+    info.header.biPlanes = 2;
+    void* bits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                               nullptr, 0),
+              nullptr)
+        << "two planes";
+    EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
+        << "no header";
+}
+
+TEST(GdiObjects, MonochromeBitmapsPadRowsToTwoBytesAndTakeInitialBits) {
+    struct Case {
+        int width;
+        LONG widthBytes;
+    };
+    for (const Case& c : {Case{1, 2}, Case{16, 2}, Case{17, 4}, Case{33, 6}}) {
+        HBITMAP bitmap = CreateBitmap(c.width, 3, 1, 1, nullptr);
+        ASSERT_NE(bitmap, nullptr) << "width " << c.width;
+        BITMAP bm;
+        ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), int(sizeof bm));
+        EXPECT_EQ(bm.bmWidthBytes, c.widthBytes) << "width " << c.width;
+        EXPECT_EQ(bm.bmBitsPixel, 1);
+        EXPECT_EQ(bm.bmHeight, 3);
+        EXPECT_EQ(bm.bmBits, nullptr) << "a device-dependent bitmap shows no bits";
+        DeleteObject(bitmap);
+    }
+    // 17 pixels: rows of 4 bytes. Row 0 = 1010..., row 1 has only pixel 16 set.
+    const uint8_t initial[8] = {0xAA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00};
+    HBITMAP bitmap = CreateBitmap(17, 2, 1, 1, initial);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const bool white = y == 0 ? (x < 8 && x % 2 == 0) : x == 16;
+            EXPECT_EQ(GetPixel(dc, x, y), white ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                << "pixel (" << x << ", " << y << ")";
+        }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+TEST(GdiObjects, CreateBitmapRefusesPlanesAndAbsurdSizesAndAnswersTheDefaultForEmpty) {
+    EXPECT_EQ(CreateBitmap(4, 4, 2, 1, nullptr), nullptr) << "two planes";
+    EXPECT_EQ(CreateBitmap(4, 4, 0, 1, nullptr), nullptr) << "no plane";
+    EXPECT_EQ(CreateBitmap(100000, 100000, 1, 1, nullptr), nullptr) << "100000 x 100000";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ defaultBitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    EXPECT_EQ(CreateBitmap(0, 0, 1, 1, nullptr), defaultBitmap) << "0 x 0";
+    EXPECT_EQ(CreateBitmap(4, 0, 1, 1, nullptr), defaultBitmap) << "4 x 0";
+    DeleteDC(dc);
+}
+
+TEST(GdiObjects, FreshContextsShareOneMonochromePixelAndStartWhiteOnBlack) {
+    HDC a = CreateCompatibleDC(nullptr);
+    HDC b = CreateCompatibleDC(nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetBkColor(a), RGB(255, 255, 255));
+    EXPECT_EQ(GetTextColor(a), RGB(0, 0, 0));
+    HGDIOBJ stock = GetCurrentObject(a, OBJ_BITMAP);
+    EXPECT_EQ(GetCurrentObject(b, OBJ_BITMAP), stock);
+    BITMAP bm;
+    ASSERT_EQ(GetObjectA(stock, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    EXPECT_EQ(GetPixel(a, 1, 0), CLR_INVALID) << "the default bitmap is one pixel";
+
+    HBITMAP bitmap = makeDib(4, 4, 32, nullptr);
+    EXPECT_EQ(SelectObject(a, bitmap), stock) << "selecting answers the previous object";
+    EXPECT_EQ(SelectObject(a, stock), bitmap);
+    EXPECT_TRUE(DeleteObject(stock)) << "deleting the default bitmap is allowed but does nothing";
+    EXPECT_TRUE(alive(stock));
+    DeleteDC(a);
+    DeleteDC(b);
+    DeleteObject(bitmap);
+}
+
+TEST(GdiObjects, ABitmapIsSelectedIntoOneContextAtATime) {
+    HDC a = CreateCompatibleDC(nullptr);
+    HDC b = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = makeDib(4, 4, 24, nullptr);
+    HGDIOBJ stock = SelectObject(a, bitmap);
+    EXPECT_EQ(SelectObject(b, bitmap), nullptr) << "held by another context";
+    EXPECT_EQ(GetCurrentObject(b, OBJ_BITMAP), stock) << "the refused selection changed nothing";
+    EXPECT_EQ(GetCurrentObject(a, OBJ_BITMAP), bitmap);
+    EXPECT_EQ(SelectObject(a, bitmap), bitmap) << "selecting it again where it is answers itself";
+    EXPECT_EQ(SelectObject(a, stock), bitmap);
+    EXPECT_EQ(SelectObject(b, bitmap), stock) << "free again after it was selected out";
+    SelectObject(b, stock);
+
+    HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
+    EXPECT_EQ(SelectObject(a, mono), stock);
+    EXPECT_EQ(SelectObject(b, mono), nullptr) << "monochrome bitmaps follow the same rule";
+    SelectObject(a, stock);
+    DeleteDC(a);
+    DeleteDC(b);
+    DeleteObject(bitmap);
+    DeleteObject(mono);
+}
+
+TEST(GdiObjects, ADeletedBitmapServesItsContextUntilSelectedOut) {
+    void* bits = nullptr;
+    HBITMAP bitmap = makeDib(4, -1, 32, &bits);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ stock = SelectObject(dc, bitmap);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_TRUE(alive(bitmap)) << "still selected";
+    EXPECT_TRUE(BitBlt(dc, 1, 0, 2, 1, nullptr, 0, 0, WHITENESS));
+    EXPECT_EQ(SetPixel(dc, 3, 0, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    EXPECT_EQ(pixels[2], 0xFFFFFFFFu) << "pixel 2 of the deleted, selected bitmap";
+    EXPECT_EQ(pixels[3], 0x010203u) << "pixel 3 of the deleted, selected bitmap";
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, bitmap), nullptr);
+    DeleteDC(other);
+    EXPECT_EQ(SelectObject(dc, stock), bitmap);
+    EXPECT_FALSE(alive(bitmap)) << "freed once selected out";
+    EXPECT_FALSE(DeleteObject(bitmap)) << "already gone";
+    DeleteDC(dc);
+}
+
+TEST(GdiObjects, DeletingAContextFreesOnlyABitmapAlreadyDeleted) {
+    HBITMAP kept = makeDib(4, 4, 8, nullptr);
+    HBITMAP doomed = makeDib(4, 4, 8, nullptr);
+    HDC a = CreateCompatibleDC(nullptr);
+    HDC b = CreateCompatibleDC(nullptr);
+    SelectObject(a, kept);
+    SelectObject(b, doomed);
+    EXPECT_TRUE(DeleteObject(doomed));
+    EXPECT_TRUE(DeleteDC(a));
+    EXPECT_TRUE(DeleteDC(b));
+    EXPECT_TRUE(alive(kept)) << "a bitmap not deleted survives its context";
+    EXPECT_FALSE(alive(doomed)) << "a deleted bitmap goes with its context";
+    HDC c = CreateCompatibleDC(nullptr);
+    EXPECT_NE(SelectObject(c, kept), nullptr) << "the surviving bitmap is free to select";
+    DeleteDC(c);
+    EXPECT_TRUE(DeleteObject(kept));
+}
+
+TEST(GdiObjects, BadHandlesFailSafely) {
+    HDC dead = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(DeleteDC(dead));
+    HBITMAP gone = makeDib(2, 2, 32, nullptr);
+    ASSERT_TRUE(DeleteObject(gone));
+    HBITMAP live = makeDib(2, 2, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, dead) << "a handle was reused at once; the stale-handle cases would be void";
+    ASSERT_NE(static_cast<HGDIOBJ>(live), static_cast<HGDIOBJ>(gone));
+
+    struct Handle {
+        const char* name;
+        HDC dc;
+    };
+    const Handle badDcs[] = {{"null", nullptr}, {"deleted context", dead},
+                             {"bitmap as context", reinterpret_cast<HDC>(live)}};
+    for (const Handle& h : badDcs) {
+        EXPECT_EQ(SelectObject(h.dc, live), nullptr) << h.name;
+        EXPECT_FALSE(DeleteDC(h.dc)) << h.name;
+        EXPECT_EQ(GetPixel(h.dc, 0, 0), CLR_INVALID) << h.name;
+        EXPECT_EQ(SetBkColor(h.dc, RGB(1, 2, 3)), CLR_INVALID) << h.name;
+        EXPECT_EQ(GetBkColor(h.dc), CLR_INVALID) << h.name;
+        EXPECT_EQ(SetTextColor(h.dc, RGB(1, 2, 3)), CLR_INVALID) << h.name;
+        EXPECT_EQ(GetCurrentObject(h.dc, OBJ_BITMAP), nullptr) << h.name;
+        EXPECT_EQ(CreateCompatibleDC(h.dc == nullptr ? dead : h.dc), nullptr) << h.name;
+        EXPECT_FALSE(BitBlt(h.dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY)) << h.name << " as destination";
+    }
+    const HGDIOBJ badObjects[] = {nullptr, gone, dead};
+    for (HGDIOBJ object : badObjects) {
+        EXPECT_EQ(SelectObject(dc, object), nullptr) << "object " << object;
+        EXPECT_FALSE(DeleteObject(object)) << "object " << object;
+        BITMAP bm;
+        EXPECT_EQ(GetObjectA(object, sizeof bm, &bm), 0) << "object " << object;
+    }
+    BITMAP bm;
+    EXPECT_EQ(GetObjectA(live, sizeof bm - 1, &bm), 0) << "buffer too small";
+    EXPECT_EQ(GetObjectA(live, 0, nullptr), int(sizeof(BITMAP))) << "size query";
+    EXPECT_EQ(SelectObject(dc, reinterpret_cast<HGDIOBJ>(dc)), nullptr) << "a context is no bitmap";
+    DeleteDC(dc);
+    DeleteObject(live);
+}
+
+TEST(GdiObjects, DeleteObjectDeletesAContextToo) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = makeDib(2, 2, 16, nullptr);
+    SelectObject(dc, bitmap);
+    EXPECT_TRUE(DeleteObject(dc));
+    EXPECT_EQ(GetBkColor(dc), CLR_INVALID) << "the context is gone";
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_NE(SelectObject(other, bitmap), nullptr) << "its bitmap was released";
+    DeleteDC(other);
+    DeleteObject(bitmap);
+}
