@@ -119,6 +119,8 @@ Timing run(const Scene& scene, Compose compose) {
     host.call(control, "Update");  // setup: the whole view composed and presented
 
     auto* surface = host.data<SurfaceData>(control);
+    // The baseline runs the graphics code linked here, which reaches the host through its own binding.
+    host::hostResolver = hostsim::Host::resolver();
     tarnwick::GraphicsOps gfx;
     auto fullRecompose = [&] {
         gfx.drawImage(surface->tileBuffer, surface->tileOriginX, surface->tileOriginY, kWidth, kHeight,
