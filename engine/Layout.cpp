@@ -23,6 +23,7 @@ void controlSize(SurfaceData* surface, int16_t& width, int16_t& height) {
 }  // namespace
 
 void releaseBuffers(SurfaceData* surface) {
+    ++surface->rebuilds;
     delete surface->frameBuffer;
     surface->frameBuffer = nullptr;
     delete surface->tileBuffer;
@@ -40,6 +41,7 @@ void rebuildBuffers(SurfaceData* surface) {
     controlSize(surface, width, height);
     const int16_t depth = static_cast<int16_t>(surface->depth);
     const int w = std::max<int>(0, width), h = std::max<int>(0, height);
+    ++surface->rebuilds;
 
     delete surface->frameBuffer;
     surface->frameBuffer = gfx->newOffscreen(width, height, depth);

@@ -30,7 +30,8 @@ struct SurfaceData {
     int32_t tileOriginY;
     uint8_t running;
     uint8_t reserved53;
-    uint8_t unused54[2];
+    uint8_t rebuilds;  // counts buffer rebuilds (wrapping), so a painting loop sees its buffer replaced
+    uint8_t unused55;
     int32_t dirtyRows;
     int32_t dirtyCols;
     uint8_t* dirtyMap;
@@ -55,6 +56,7 @@ static_assert(offsetof(SurfaceData, tileOriginX) == 44);
 static_assert(offsetof(SurfaceData, tileOriginY) == 48);
 static_assert(offsetof(SurfaceData, running) == 52);
 static_assert(offsetof(SurfaceData, reserved53) == 53);
+static_assert(offsetof(SurfaceData, rebuilds) == 54);
 static_assert(offsetof(SurfaceData, dirtyRows) == 56);
 static_assert(offsetof(SurfaceData, dirtyCols) == 60);
 static_assert(offsetof(SurfaceData, dirtyMap) == 64);

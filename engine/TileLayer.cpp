@@ -31,13 +31,15 @@ void paintTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t w, int32_t h
                                (row1 - row0 + 1) * kTileSize, buffer, bx0, by0);
     host::HostFunction handler = eventHandler(surface, SurfaceEvent::PaintTile);
     if (!handler) return;
+    const uint8_t generation = surface->rebuilds;
     int32_t ty = by0;
     for (int row = row0; row <= row1; ++row, ty += kTileSize) {
         int32_t tx = bx0;
         for (int column = col0; column <= col1; ++column, tx += kTileSize) {
             buffer->paintTile(handler, surface->control, static_cast<int16_t>(column), static_cast<int16_t>(row), tx, ty);
-            // The handler may have rebuilt the buffers or closed the surface: the old buffer is gone.
-            if (surface->tileBuffer != buffer) return;
+            // The handler may have rebuilt the buffers or closed the surface: the old buffer is gone
+            // (and a new one may sit at its address).
+            if (surface->rebuilds != generation || surface->tileBuffer != buffer) return;
         }
     }
 }
