@@ -42,12 +42,6 @@ enum class Conversion {
     Colours,     // through the colours: source pixel to colour to destination pixel
 };
 
-bool sameTable(const Dib& a, const Dib& b) {
-    return a.table == b.table ||
-           (a.table->count == b.table->count &&
-            std::memcmp(a.table->colours, b.table->colours, 4 * size_t(a.table->count)) == 0);
-}
-
 // The monochrome <-> colour rule, all of it. A monochrome device-dependent bitmap (made by
 // CreateBitmap, no colour table) has no colours of its own, so the contexts lend theirs:
 //  - into it, a source pixel becomes 1 exactly when its raw value equals the source context's
@@ -58,13 +52,14 @@ bool sameTable(const Dib& a, const Dib& b) {
 //    8 bits, DIBINDEX(n) being index n).
 // A 1-bit DIB section has a table, so it is a colour bitmap like any other: its pixels go by
 // their table colours, and a colour source into it takes the nearest of its two entries.
+// Equal tables are one shared table, so comparing addresses finds them.
 Conversion chooseConversion(const Dib& dst, const Dib& src) {
     const bool srcMono = src.bpp == 1 && !src.hasTable;
     const bool dstMono = dst.bpp == 1 && !dst.hasTable;
     if (srcMono && dstMono) return Conversion::Raw;
     if (dstMono) return Conversion::MatchToMono;
     if (srcMono) return Conversion::MonoExpand;
-    if (src.bpp == dst.bpp && (src.bpp > 8 || sameTable(src, dst))) return Conversion::Raw;
+    if (src.bpp == dst.bpp && (src.bpp > 8 || src.table == dst.table)) return Conversion::Raw;
     return Conversion::Colours;
 }
 

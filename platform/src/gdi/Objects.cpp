@@ -199,11 +199,12 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         // The table follows the header, whose length is biSize.
         const auto* entries = reinterpret_cast<const RGBQUAD*>(
             reinterpret_cast<const uint8_t*>(info) + header.biSize);
+        uint32_t colours[256];
         for (int i = 0; i < used; ++i)
-            bitmap->table.colours[i] = (uint32_t(entries[i].rgbRed) << 16) |
-                                       (uint32_t(entries[i].rgbGreen) << 8) | entries[i].rgbBlue;
-        bitmap->table.count = used;
-        dib.table = &bitmap->table;
+            colours[i] = (uint32_t(entries[i].rgbRed) << 16) | (uint32_t(entries[i].rgbGreen) << 8) |
+                         entries[i].rgbBlue;
+        bitmap->table = internTable(colours, used);
+        dib.table = bitmap->table.get();
         dib.hasTable = true;
     }
     if (!registerBitmap(bitmap)) return nullptr;

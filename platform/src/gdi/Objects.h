@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 
 #include "Dib.h"
@@ -14,7 +15,7 @@ struct Dc;
 struct Bitmap {
     HGDIOBJ handle = nullptr;
     Dib dib;
-    ColourTable table;          // the DIB's own colours, for 1 and 8 bits
+    std::shared_ptr<const ColourTable> table;  // a DIB's own colours, for 1 and 8 bits
     uint8_t* memory = nullptr;  // owned; for DIB sections also the bits handed to the caller
     LONG widthBytes = 0;        // row length as GetObject reports it
     bool isDib = false;

@@ -1,5 +1,6 @@
 // Pixel primitives of each format, one small function per task, ending in one table per format.
 #include <cstring>
+#include <vector>
 
 #include "Dib.h"
 
@@ -86,7 +87,7 @@ void readColours8(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i) out[i] = d.table->colour(p[i]);
 }
 void writeColours8(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int) {
-    for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(d.table->nearest(colours[i]));
+    for (int i = 0; i < count; ++i) out[i] = d.table->nearestInCell(colours[i]);
 }
 void matchBits8(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + x;
@@ -184,15 +185,10 @@ const DibFuncs* funcsForDepth(int bpp) {
 }
 
 int ColourTable::nearest(uint32_t colour) const {
-    colour &= 0x00ffffff;
-    // Keys carry a set top bit so that an empty slot (0) never matches.
-    const uint32_t key = colour | 0x80000000u;
-    const uint32_t slot = ((colour * 2654435761u) >> 22) & 1023;
-    if (memo_ && memo_->key[slot] == key) return memo_->index[slot];
     const int r = (colour >> 16) & 0xff, g = (colour >> 8) & 0xff, b = colour & 0xff;
     int best = 0;
     int bestDistance = 0x7fffffff;
-    for (int i = 0; i < count && bestDistance; ++i) {
+    for (int i = 0; i < count; ++i) {
         const uint32_t e = colours[i];
         const int dr = r - static_cast<int>((e >> 16) & 0xff);
         const int dg = g - static_cast<int>((e >> 8) & 0xff);
@@ -203,10 +199,45 @@ int ColourTable::nearest(uint32_t colour) const {
             best = i;
         }
     }
-    if (!memo_) memo_.reset(new Memo());
-    memo_->key[slot] = key;
-    memo_->index[slot] = static_cast<uint8_t>(best);
     return best;
+}
+
+uint8_t ColourTable::nearestInCell(uint32_t colour) const {
+    const uint32_t cell = reduce555(colour);
+    if (!cells_) {
+        cells_.reset(new uint8_t[32768]);
+        known_.reset(new uint32_t[1024]());
+    }
+    uint32_t& word = known_[cell >> 5];
+    const uint32_t bit = 1u << (cell & 31);
+    if (!(word & bit)) {
+        cells_[cell] = static_cast<uint8_t>(nearest(((colour & 0xf8f8f8) | 0x040404)));
+        word |= bit;
+    }
+    return cells_[cell];
+}
+
+std::shared_ptr<const ColourTable> internTable(const uint32_t* colours, int count) {
+    static std::vector<std::weak_ptr<const ColourTable>> tables;
+    std::shared_ptr<const ColourTable> found;
+    for (size_t i = 0; i < tables.size();) {
+        std::shared_ptr<const ColourTable> t = tables[i].lock();
+        if (!t) {  // its last bitmap is gone
+            tables[i] = tables.back();
+            tables.pop_back();
+            continue;
+        }
+        if (!found && t->count == count &&
+            std::memcmp(t->colours, colours, 4 * static_cast<size_t>(count)) == 0)
+            found = t;
+        ++i;
+    }
+    if (found) return found;
+    auto made = std::make_shared<ColourTable>();
+    std::memcpy(made->colours, colours, 4 * static_cast<size_t>(count));
+    made->count = count;
+    tables.push_back(made);
+    return made;
 }
 
 const ColourTable& monoTable() {
