@@ -2,6 +2,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // colour-to-monochrome comparisons, four pixels at a time
+#endif
+
 #include "Dib.h"
 
 namespace gdi {
@@ -33,25 +37,42 @@ inline uint32_t reduce555(uint32_t c) {
     return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
 }
 
-// Bit output for 1-bit results: bits fill from `phase` of out[0], top bit first; the bits in
-// front of `phase` are zero and callers mask them away.
-struct BitWriter {
-    uint8_t* out;
-    unsigned acc;
-    int used;
-    BitWriter(uint8_t* o, int phase) : out(o), acc(0), used(phase) {}
-    void put(unsigned bit) {
-        acc = (acc << 1) | bit;
-        if (++used == 8) {
-            *out++ = static_cast<uint8_t>(acc);
-            acc = 0;
-            used = 0;
+// Packs `count` bits, bitAt(0) first, into out[] starting at bit `phase` (0..7, counted from
+// the top bit) of out[0]; the bits in front of `phase` are zero and callers mask them away.
+// Whole bytes are built without branches: this serves colour-to-monochrome copies.
+// byteAt(i) gives the eight bits from bitAt(i) on as one byte, top bit first.
+template <typename BitAt, typename ByteAt>
+inline void packBits(int count, int phase, uint8_t* out, BitAt bitAt, ByteAt byteAt) {
+    int i = 0;
+    unsigned acc = 0;
+    if (phase) {
+        int used = phase;
+        while (used < 8 && i < count) {
+            acc = (acc << 1) | bitAt(i++);
+            ++used;
         }
+        if (used < 8) {
+            *out = static_cast<uint8_t>(acc << (8 - used));
+            return;
+        }
+        *out++ = static_cast<uint8_t>(acc);
     }
-    void finish() {
-        if (used) *out = static_cast<uint8_t>(acc << (8 - used));
+    for (; i + 8 <= count; i += 8) *out++ = static_cast<uint8_t>(byteAt(i));
+    if (i < count) {
+        const int rest = count - i;
+        acc = 0;
+        for (; i < count; ++i) acc = (acc << 1) | bitAt(i);
+        *out = static_cast<uint8_t>(acc << (8 - rest));
     }
-};
+}
+
+template <typename BitAt>
+inline void packBits(int count, int phase, uint8_t* out, BitAt bitAt) {
+    packBits(count, phase, out, bitAt, [&](int i) {
+        return (bitAt(i) << 7) | (bitAt(i + 1) << 6) | (bitAt(i + 2) << 5) | (bitAt(i + 3) << 4) |
+               (bitAt(i + 4) << 3) | (bitAt(i + 5) << 2) | (bitAt(i + 6) << 1) | bitAt(i + 7);
+    });
+}
 
 // ---- 1 bit per pixel, top bit first ----
 
@@ -67,15 +88,13 @@ void readColours1(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i, ++x) out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? c1 : c0;
 }
 void writeColours1(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int phase) {
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(static_cast<unsigned>(d.table->nearest(colours[i])) & 1);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return static_cast<unsigned>(d.table->nearest(colours[i])) & 1; });
 }
 void matchBits1(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* row = d.row(y);
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i, ++x) w.put(((row[x >> 3] >> (7 - (x & 7))) & 1) == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) {
+        return unsigned(((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1) == match);
+    });
 }
 
 // ---- 8 bits: an index into the colour table ----
@@ -91,9 +110,7 @@ void writeColours8(const Dib& d, const uint32_t* colours, int count, uint8_t* ou
 }
 void matchBits8(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(p[i] == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return unsigned(p[i] == match); });
 }
 
 // ---- 16 bits: x-r5-g5-b5; the top bit is kept as stored but carries no colour ----
@@ -111,9 +128,7 @@ void writeColours16(const Dib&, const uint32_t* colours, int count, uint8_t* out
 }
 void matchBits16(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 2 * x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(load16(p + 2 * i) == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return unsigned(load16(p + 2 * i) == match); });
 }
 
 // ---- 24 bits: blue, green, red bytes ----
@@ -142,9 +157,7 @@ void writeColours24(const Dib&, const uint32_t* colours, int count, uint8_t* out
 }
 void matchBits24(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 3 * x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i, p += 3) w.put(load24(p) == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return unsigned(load24(p + 3 * i) == match); });
 }
 
 // ---- 32 bits: blue, green, red and a byte that carries no colour but is kept as stored ----
@@ -160,9 +173,21 @@ void writeColours32(const Dib&, const uint32_t* colours, int count, uint8_t* out
 }
 void matchBits32(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 4 * x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(load32(p + 4 * i) == match);
-    w.finish();
+    auto bitAt = [&](int i) { return unsigned(load32(p + 4 * i) == match); };
+#ifdef __SSE2__
+    // Four comparisons at once; the mask has pixel 0 in its low bit, the row wants it on top.
+    static const uint8_t kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const __m128i m = _mm_set1_epi32(static_cast<int>(match));
+    packBits(count, phase, out, bitAt, [&](int i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i + 16));
+        const int lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, m)));
+        const int hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, m)));
+        return unsigned(kReverse4[lo] << 4) | kReverse4[hi];
+    });
+#else
+    packBits(count, phase, out, bitAt);
+#endif
 }
 
 const DibFuncs kFuncs1 = {getRaw1, putRaw1, readColours1, writeColours1, matchBits1};
