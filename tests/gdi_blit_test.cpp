@@ -329,6 +329,37 @@ TEST(GdiBlit, ColourSourcesConvertToTheDestinationFormatBeforeTheOperation) {
     }
 }
 
+TEST(GdiBlit, BlackAndWhiteSurviveEveryPairOfFormats) {
+    // With the fresh contexts' colours (text black, background white) every conversion, to and
+    // from monochrome included, keeps black black and white white. Sources are bottom-up, so
+    // that the conversions are also checked against the orientation.
+    auto white = [](int bpp) -> uint32_t {
+        switch (bpp) {
+            case 1: return 1;
+            case 8: return 215;
+            case 16: return 0x7FFF;
+            default: return 0xFFFFFF;
+        }
+    };
+    for (Kind from : kAllKinds) {
+        for (Kind to : kAllKinds) {
+            Canvas src = make(from, 19, 3, false);
+            Canvas dst = make(to, 21, 3);
+            ASSERT_TRUE(src.ok() && dst.ok());
+            for (int x = 0; x < 19; ++x) src.setRaw(x, 1, (x % 3 == 0) ? white(src.bpp()) : 0);
+            dst.fillRandom(77);
+            const auto before = dst.snapshot();
+            BitBlt(dst.dc(), 1, 1, 19, 1, src.dc(), 0, 1, SRCCOPY);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 21; ++x) {
+                    const bool inside = y == 1 && x >= 1 && x < 20;
+                    const uint32_t want = !inside ? before[y * 21 + x] : ((x - 1) % 3 == 0) ? white(dst.bpp()) : 0;
+                    ASSERT_EQ(hex(dst.raw(x, y)), hex(want)) << "from " << src.name() << ", " << at(dst, x, y);
+                }
+        }
+    }
+}
+
 TEST(GdiBlit, EightBitDestinationsTakeTheNearestCubeColour) {
     // In a cube the nearest entry rounds each channel to its nearest level on its own; integer
     // channels never fall halfway between two levels. SetPixel looks for the colour itself;
