@@ -59,7 +59,8 @@ struct Surface {
             std::exit(1);
         }
         const size_t bytes = size_t(((width * bpp + 31) / 32) * 4) * size_t(height);
-        for (size_t i = 0; i < bytes; ++i) static_cast<unsigned char*>(bits)[i] = static_cast<unsigned char>(i * 7);
+        for (size_t i = 0; i < bytes; ++i)
+            static_cast<unsigned char*>(bits)[i] = static_cast<unsigned char>(i * 7);
     }
     ~Surface() {
         SelectObject(dc, previous);

@@ -26,7 +26,8 @@ Table cubeTable() {
     t.entries.assign(256, quad(0, 0, 0));
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b) t.entries[36 * r + 6 * g + b] = quad(51 * r, 51 * g, 51 * b);
+            for (int b = 0; b < 6; ++b)
+                t.entries[36 * r + 6 * g + b] = quad(51 * r, 51 * g, 51 * b);
     return t;
 }
 Table blackWhite() { return Table{{quad(0, 0, 0), quad(255, 255, 255)}}; }
@@ -130,7 +131,8 @@ public:
         uint8_t* p = row(y);
         switch (bpp_) {
             case 1:
-                p[x / 8] = static_cast<uint8_t>(v ? p[x / 8] | (0x80 >> x % 8) : p[x / 8] & ~(0x80 >> x % 8));
+                p[x / 8] = static_cast<uint8_t>(v ? p[x / 8] | (0x80 >> x % 8)
+                                                  : p[x / 8] & ~(0x80 >> x % 8));
                 break;
             case 8: p[x] = static_cast<uint8_t>(v); break;
             case 16:
@@ -187,7 +189,8 @@ private:
 
 // Every kind of bitmap the raster engine serves; the 1-bit DIB has the black-white table.
 enum class Kind { Mono, Dib1, Dib8, Dib16, Dib24, Dib32 };
-const Kind kAllKinds[] = {Kind::Mono, Kind::Dib1, Kind::Dib8, Kind::Dib16, Kind::Dib24, Kind::Dib32};
+const Kind kAllKinds[] = {Kind::Mono,  Kind::Dib1,  Kind::Dib8,
+                          Kind::Dib16, Kind::Dib24, Kind::Dib32};
 
 Canvas make(Kind kind, int width, int height, bool topDown = true) {
     switch (kind) {
@@ -353,8 +356,11 @@ TEST(GdiBlit, BlackAndWhiteSurviveEveryPairOfFormats) {
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 21; ++x) {
                     const bool inside = y == 1 && x >= 1 && x < 20;
-                    const uint32_t want = !inside ? before[y * 21 + x] : ((x - 1) % 3 == 0) ? white(dst.bpp()) : 0;
-                    ASSERT_EQ(hex(dst.raw(x, y)), hex(want)) << "from " << src.name() << ", " << at(dst, x, y);
+                    const uint32_t want = !inside              ? before[y * 21 + x]
+                                          : ((x - 1) % 3 == 0) ? white(dst.bpp())
+                                                               : 0;
+                    ASSERT_EQ(hex(dst.raw(x, y)), hex(want))
+                        << "from " << src.name() << ", " << at(dst, x, y);
                 }
         }
     }
@@ -470,7 +476,8 @@ TEST(GdiBlit, ColourIntoMonochromeIsWhiteExactlyWhereTheSourceShowsItsBackground
             Canvas src = Canvas::dib(6, 1, bpp);
             const uint32_t match = back.raw(bpp);
             const uint32_t topBit = bpp == 32 ? 0xFF000000u : bpp == 16 ? 0x8000u : 0u;
-            const uint32_t pixels[6] = {match, match ^ 1, match | topBit, match ^ 0x10, match, ~match};
+            const uint32_t pixels[6] = {match,        match ^ 1, match | topBit,
+                                        match ^ 0x10, match,     ~match};
             for (int x = 0; x < 6; ++x) src.setRaw(x, 0, pixels[x]);
             SetBkColor(src.dc(), back.colour);
             Canvas dst = Canvas::mono(6, 1);
@@ -504,8 +511,10 @@ TEST(GdiBlit, BuildingASpriteMaskFollowsTheBackgroundRule) {
                 const uint32_t d = drawn[y * 33 + x] & image.mask();
                 const bool transparent = d == white;
                 EXPECT_EQ(mask.raw(x, y), transparent ? 1u : 0u) << "mask, " << at(image, x, y);
-                EXPECT_EQ(temporary.raw(x, y), transparent ? 0u : 1u) << "temporary, " << at(image, x, y);
-                EXPECT_EQ(hex(image.raw(x, y)), hex(transparent ? 0 : d)) << "image, " << at(image, x, y);
+                EXPECT_EQ(temporary.raw(x, y), transparent ? 0u : 1u)
+                    << "temporary, " << at(image, x, y);
+                EXPECT_EQ(hex(image.raw(x, y)), hex(transparent ? 0 : d))
+                    << "image, " << at(image, x, y);
             }
     }
 }
@@ -547,14 +556,16 @@ TEST(GdiBlit, EightBitWhiteIsEntry215UnlessTheBackgroundIsDibIndex255) {
         COLORREF background;
         uint32_t andMask;
     };
-    for (const Case& c : {Case{"white", RGB(255, 255, 255), 215}, Case{"DIBINDEX(255)", DIBINDEX(255), 255}}) {
+    for (const Case& c :
+         {Case{"white", RGB(255, 255, 255), 215}, Case{"DIBINDEX(255)", DIBINDEX(255), 255}}) {
         Canvas dst = Canvas::dib(8, 1, 8);
         dst.fillRandom(17);
         const auto before = dst.snapshot();
         SetBkColor(dst.dc(), c.background);
         BitBlt(dst.dc(), 0, 0, 8, 1, monoDc, 0, 0, SRCAND);
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(dst.raw(x, 0), before[x] & c.andMask) << "background " << c.name << ", x = " << x;
+            EXPECT_EQ(dst.raw(x, 0), before[x] & c.andMask)
+                << "background " << c.name << ", x = " << x;
     }
     SelectObject(monoDc, previous);
     DeleteDC(monoDc);
@@ -574,12 +585,14 @@ TEST(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
     SetBkColor(colour.dc(), RGB(4, 5, 6));
     BitBlt(colour.dc(), 0, 0, 4, 1, src.dc(), 0, 0, SRCCOPY);
     const uint32_t wantColour[4] = {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF};
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(hex(colour.raw(x, 0)), hex(wantColour[x])) << "into depth 32, x = " << x;
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(hex(colour.raw(x, 0)), hex(wantColour[x])) << "into depth 32, x = " << x;
 
     // Into a monochrome bitmap: 1 where the index equals the background's nearest index.
     Canvas mono = Canvas::mono(4, 1);
     BitBlt(mono.dc(), 0, 0, 4, 1, src.dc(), 0, 0, SRCCOPY);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(mono.raw(x, 0), src.raw(x, 0)) << "into monochrome, x = " << x;
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(mono.raw(x, 0), src.raw(x, 0)) << "into monochrome, x = " << x;
 
     // From colour into a 1-bit DIB: the nearest of its two entries; the background plays no part.
     Canvas from = Canvas::dib(5, 1, 32);
@@ -589,14 +602,16 @@ TEST(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
     Canvas bw = Canvas::dib(5, 1, 1);
     BitBlt(bw.dc(), 0, 0, 5, 1, from.dc(), 0, 0, SRCCOPY);
     const uint32_t wantBw[5] = {1, 0, 1, 0, 1};
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(bw.raw(x, 0), wantBw[x]) << "into black-white DIB, x = " << x;
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(bw.raw(x, 0), wantBw[x]) << "into black-white DIB, x = " << x;
 
     // Between 1-bit DIBs with different tables the colours are kept, not the indices.
     const Table wb = Table{{quad(255, 255, 255), quad(0, 0, 0)}};
     Canvas inverse = Canvas::dib(5, 1, 1, &wb);
     BitBlt(inverse.dc(), 0, 0, 5, 1, bw.dc(), 0, 0, SRCCOPY);
     for (int x = 0; x < 5; ++x)
-        EXPECT_EQ(GetPixel(inverse.dc(), x, 0), GetPixel(bw.dc(), x, 0)) << "white-black DIB, x = " << x;
+        EXPECT_EQ(GetPixel(inverse.dc(), x, 0), GetPixel(bw.dc(), x, 0))
+            << "white-black DIB, x = " << x;
 
     // Between 8-bit DIBs with different tables likewise.
     Table reversed = cubeTable();
@@ -609,14 +624,15 @@ TEST(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
     cube.setRaw(2, 0, 100);
     BitBlt(other.dc(), 0, 0, 3, 1, cube.dc(), 0, 0, SRCCOPY);
     const uint32_t wantOther[3] = {255 - 215, 255 - 1, 255 - 100};
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(other.raw(x, 0), wantOther[x]) << "reversed cube, x = " << x;
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(other.raw(x, 0), wantOther[x]) << "reversed cube, x = " << x;
 }
 
 TEST(GdiBlit, OverlappingCopiesWithinOneBitmapReadTheWholeSourceFirst) {
     struct Move {
         int dx, dy;
     };
-    const Move moves[] = {{1, 0}, {-1, 0}, {3, 0}, {-3, 0}, {8, 0}, {-8, 0}, {16, 0}, {-13, 0},
+    const Move moves[] = {{1, 0}, {-1, 0}, {3, 0}, {-3, 0}, {8, 0}, {-8, 0},  {16, 0}, {-13, 0},
                           {0, 1}, {0, -1}, {0, 4}, {0, -4}, {5, 2}, {-5, -2}, {8, -3}, {-9, 3}};
     const bool wine = runningOnWine();
     for (Kind kind : kAllKinds) {
@@ -642,18 +658,21 @@ TEST(GdiBlit, OverlappingCopiesWithinOneBitmapReadTheWholeSourceFirst) {
                             }
                             if (c.raw(x, y) != want) {
                                 same = false;
-                                first = at(c, x, y) + ": expected " + hex(want) + ", got " + hex(c.raw(x, y));
+                                first = at(c, x, y) + ": expected " + hex(want) + ", got " +
+                                        hex(c.raw(x, y));
                                 break;
                             }
                         }
                     const std::string name = std::string(rop == SRCCOPY ? "SRCCOPY" : "SRCINVERT") +
-                                             " by (" + std::to_string(m.dx) + ", " + std::to_string(m.dy) +
-                                             "), " + (topDown ? "top-down" : "bottom-up");
+                                             " by (" + std::to_string(m.dx) + ", " +
+                                             std::to_string(m.dy) + "), " +
+                                             (topDown ? "top-down" : "bottom-up");
                     // Wine 8 moves 1-bit spans that start inside a byte wrongly when the move is
                     // a multiple of 8 to the right; the stand-in is held to memmove semantics.
                     const bool wineDefect = wine && c.bpp() == 1 && m.dx > 0 && m.dx % 8 == 0;
                     if (!same && wineDefect) {
-                        std::printf("known Wine 1-bit overlap defect: %s, %s\n", name.c_str(), first.c_str());
+                        std::printf("known Wine 1-bit overlap defect: %s, %s\n", name.c_str(),
+                                    first.c_str());
                         continue;
                     }
                     EXPECT_TRUE(same) << name << ", " << first;
@@ -696,10 +715,12 @@ TEST(GdiBlit, ClippingCutsDestinationAndSourceAlike) {
             src.fillRandom(41);
             dst.fillRandom(43);
             const auto before = dst.snapshot();
-            EXPECT_TRUE(BitBlt(dst.dc(), c.x, c.y, c.w, c.h, src.dc(), c.sx, c.sy, SRCCOPY)) << c.name;
+            EXPECT_TRUE(BitBlt(dst.dc(), c.x, c.y, c.w, c.h, src.dc(), c.sx, c.sy, SRCCOPY))
+                << c.name;
             // A negative size reaches left or up from the corner, which it includes.
             const int left = c.w < 0 ? c.x + c.w + 1 : c.x, top = c.h < 0 ? c.y + c.h + 1 : c.y;
-            const int sleft = c.w < 0 ? c.sx + c.w + 1 : c.sx, stop = c.h < 0 ? c.sy + c.h + 1 : c.sy;
+            const int sleft = c.w < 0 ? c.sx + c.w + 1 : c.sx,
+                      stop = c.h < 0 ? c.sy + c.h + 1 : c.sy;
             const int w = c.w < 0 ? -c.w : c.w, h = c.h < 0 ? -c.h : c.h;
             for (int y = 0; y < 10; ++y)
                 for (int x = 0; x < 20; ++x) {
@@ -762,9 +783,11 @@ TEST(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
     };
     for (const Case& c : cases) {
         Canvas canvas = Canvas::dib(3, 2, c.bpp);
-        EXPECT_EQ(hex(SetPixel(canvas.dc(), 2, 1, c.set)), hex(c.shown)) << "depth " << c.bpp << ", set " << hex(c.set);
+        EXPECT_EQ(hex(SetPixel(canvas.dc(), 2, 1, c.set)), hex(c.shown))
+            << "depth " << c.bpp << ", set " << hex(c.set);
         EXPECT_EQ(hex(canvas.raw(2, 1)), hex(c.raw)) << "depth " << c.bpp << ", set " << hex(c.set);
-        EXPECT_EQ(hex(GetPixel(canvas.dc(), 2, 1)), hex(c.shown)) << "depth " << c.bpp << ", set " << hex(c.set);
+        EXPECT_EQ(hex(GetPixel(canvas.dc(), 2, 1)), hex(c.shown))
+            << "depth " << c.bpp << ", set " << hex(c.set);
         EXPECT_EQ(canvas.raw(1, 1), 0u) << "depth " << c.bpp << ": the neighbour changed";
     }
     // Raw values the formats hold but SetPixel never writes: the unused bits are ignored.
@@ -784,6 +807,7 @@ TEST(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
             EXPECT_EQ(GetPixel(canvas.dc(), p[0], p[1]), CLR_INVALID) << at(canvas, p[0], p[1]);
             SetPixel(canvas.dc(), p[0], p[1], RGB(255, 255, 255));
         }
-        EXPECT_EQ(canvas.snapshot(), before) << canvas.name() << ": SetPixel outside changed a pixel";
+        EXPECT_EQ(canvas.snapshot(), before)
+            << canvas.name() << ": SetPixel outside changed a pixel";
     }
 }

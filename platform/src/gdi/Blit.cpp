@@ -36,10 +36,10 @@ bool clipBlit(Blit& b, const Dib& dst, const Dib* src) {
 
 // How source pixels become destination pixels before the raster operation.
 enum class Conversion {
-    Raw,         // same format and meaning: the raw values are used as they are
-    MonoExpand,  // monochrome bitmap into colour: 0 and 1 become the context's colours
-    MatchToMono, // anything into a monochrome bitmap: 1 where the source shows its background
-    Colours,     // through the colours: source pixel to colour to destination pixel
+    Raw,          // same format and meaning: the raw values are used as they are
+    MonoExpand,   // monochrome bitmap into colour: 0 and 1 become the context's colours
+    MatchToMono,  // anything into a monochrome bitmap: 1 where the source shows its background
+    Colours,      // through the colours: source pixel to colour to destination pixel
 };
 
 // The monochrome <-> colour rule, all of it. A monochrome device-dependent bitmap (made by
@@ -122,7 +122,9 @@ void expandBits(const uint8_t* bits, int count, uint32_t zero, uint32_t one, uin
     if (BytesPerPixel == 4) {
         typedef uint32_t Vec __attribute__((vector_size(16)));
         static const auto kLanes = [] {
-            struct { Vec lanes[16]; } t;
+            struct {
+                Vec lanes[16];
+            } t;
             for (uint32_t n = 0; n < 16; ++n)
                 for (int k = 0; k < 4; ++k) t.lanes[n][k] = (n >> (3 - k)) & 1 ? ~0u : 0u;
             return t;
@@ -263,8 +265,7 @@ void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, co
                 else
                     dst.funcs->writeColours(dst, tmp.colours.data(), b.width, row, 0);
                 break;
-            case Conversion::MatchToMono:
-                break;  // the destination is monochrome: handled above
+            case Conversion::MatchToMono: break;  // the destination is monochrome: handled above
         }
         rowFn(dp, sp, spanBytes);
     }
@@ -303,8 +304,9 @@ extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc,
     const Dib& dstDib = dst->bitmap->dib;
     const Dib* srcDib = src ? &src->bitmap->dib : nullptr;
     if (!clipBlit(b, dstDib, srcDib)) return TRUE;
-    const Span span = {static_cast<int>(b.dstX), static_cast<int>(b.dstY), static_cast<int>(b.srcX),
-                       static_cast<int>(b.srcY), static_cast<int>(b.width), static_cast<int>(b.height)};
+    const Span span = {static_cast<int>(b.dstX),  static_cast<int>(b.dstY),
+                       static_cast<int>(b.srcX),  static_cast<int>(b.srcY),
+                       static_cast<int>(b.width), static_cast<int>(b.height)};
     if (src)
         blitRows(span, dstDib, *dst, *srcDib, *src, rop);
     else

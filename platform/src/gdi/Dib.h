@@ -26,8 +26,8 @@ struct ColourTable {
     }
 
 private:
-    mutable std::unique_ptr<uint8_t[]> cells_;    // 32768 answers
-    mutable std::unique_ptr<uint32_t[]> known_;   // one bit per answer already worked out
+    mutable std::unique_ptr<uint8_t[]> cells_;   // 32768 answers
+    mutable std::unique_ptr<uint32_t[]> known_;  // one bit per answer already worked out
 };
 
 // The shared table with these entries, made if no bitmap has it yet.
@@ -61,8 +61,9 @@ struct DibFuncs {
     void (*putRaw)(const Dib& dib, int x, int y, uint32_t value);
     // `count` pixels from x of row `y` as 0x00RRGGBB colours.
     void (*readColours)(const Dib& dib, int x, int y, int count, uint32_t* out);
-    // Colours into this format's raw pixels; for 8 bits `out` takes one byte per pixel, for
-    // 1 bit `out` takes bits starting at bit `phase` (0..7, counted from the top bit) of out[0].
+    // A converted picture's colours as this format's raw pixels (8 bits: ColourTable's
+    // nearestInCell; 1 bit: the exact nearest of the two entries). For 1 bit `out` takes bits
+    // from bit `phase` (0..7, counted from the top bit) of out[0]; else whole pixels from out[0].
     void (*writeColours)(const Dib& dib, const uint32_t* colours, int count, uint8_t* out,
                          int phase);
     // Bits of a colour-to-monochrome conversion: 1 where the raw pixel equals `match`, laid out

@@ -19,9 +19,9 @@ struct Bitmap {
     uint8_t* memory = nullptr;  // owned; for DIB sections also the bits handed to the caller
     LONG widthBytes = 0;        // row length as GetObject reports it
     bool isDib = false;
-    bool isStock = false;       // the shared 1 x 1 bitmap of fresh contexts, never freed
-    Dc* selectedIn = nullptr;   // the one context holding it (not tracked for the stock one)
-    bool deletePending = false; // deleted while selected: freed once deselected
+    bool isStock = false;        // the shared 1 x 1 bitmap of fresh contexts, never freed
+    Dc* selectedIn = nullptr;    // the one context holding it (not tracked for the stock one)
+    bool deletePending = false;  // deleted while selected: freed once deselected
 };
 
 struct Dc {

@@ -39,8 +39,8 @@ inline uint32_t reduce555(uint32_t c) {
 
 // Packs `count` bits, bitAt(0) first, into out[] starting at bit `phase` (0..7, counted from
 // the top bit) of out[0]; the bits in front of `phase` are zero and callers mask them away.
-// Whole bytes are built without branches: this serves colour-to-monochrome copies.
-// byteAt(i) gives the eight bits from bitAt(i) on as one byte, top bit first.
+// Whole bytes come from byteAt(i), the eight bits from bitAt(i) on with the first on top, so
+// that a format can build them without branches (colour-to-monochrome copies run through here).
 template <typename BitAt, typename ByteAt>
 inline void packBits(int count, int phase, uint8_t* out, BitAt bitAt, ByteAt byteAt) {
     int i = 0;
@@ -88,7 +88,8 @@ void readColours1(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i, ++x) out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? c1 : c0;
 }
 void writeColours1(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int phase) {
-    packBits(count, phase, out, [&](int i) { return static_cast<unsigned>(d.table->nearest(colours[i])) & 1; });
+    packBits(count, phase, out,
+             [&](int i) { return static_cast<unsigned>(d.table->nearest(colours[i])) & 1; });
 }
 void matchBits1(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* row = d.row(y);
@@ -124,7 +125,8 @@ void readColours16(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i) out[i] = expand555(load16(p + 2 * i));
 }
 void writeColours16(const Dib&, const uint32_t* colours, int count, uint8_t* out, int) {
-    for (int i = 0; i < count; ++i) store16(out + 2 * i, static_cast<uint16_t>(reduce555(colours[i])));
+    for (int i = 0; i < count; ++i)
+        store16(out + 2 * i, static_cast<uint16_t>(reduce555(colours[i])));
 }
 void matchBits16(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 2 * x;

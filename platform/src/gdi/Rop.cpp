@@ -17,10 +17,14 @@ struct Steps {
 
     template <bool OnZero, bool OnOne, typename W>
     static W pick(W s) {
-        if constexpr (OnZero && OnOne) return W(~W{});
-        else if constexpr (OnOne) return s;
-        else if constexpr (OnZero) return W(~s);
-        else return W{};
+        if constexpr (OnZero && OnOne)
+            return W(~W{});
+        else if constexpr (OnOne)
+            return s;
+        else if constexpr (OnZero)
+            return W(~s);
+        else
+            return W{};
     }
     template <typename W>
     static W apply(W d, W s) {
