@@ -52,14 +52,15 @@ TEST(GdiObjects, DibSectionsHaveRowsPaddedToFourBytesAndZeroedBits) {
         LONG widthBytes;
     };
     const Case cases[] = {
-        {1, 1, 4},   {32, 1, 4},  {33, 1, 8},  {3, 8, 4},   {17, 8, 20}, {3, 16, 8},
+        {1, 1, 4},    {32, 1, 4},  {33, 1, 8},   {3, 8, 4},  {17, 8, 20},  {3, 16, 8},
         {17, 16, 36}, {3, 24, 12}, {17, 24, 52}, {1, 32, 4}, {17, 32, 68},
     };
     for (const Case& c : cases) {
         for (LONG height : {5L, -5L}) {
             void* bits = nullptr;
             HBITMAP bitmap = makeDib(c.width, height, c.bpp, &bits);
-            ASSERT_NE(bitmap, nullptr) << "depth " << c.bpp << ", width " << c.width << ", height " << height;
+            ASSERT_NE(bitmap, nullptr)
+                << "depth " << c.bpp << ", width " << c.width << ", height " << height;
             ASSERT_NE(bits, nullptr);
             BITMAP bm;
             ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), int(sizeof bm));
@@ -111,10 +112,14 @@ TEST(GdiObjects, UnsupportedDepthsAndSizesMakeNoDib) {
         WORD bpp;
     };
     const Case cases[] = {
-        {"depth 0", 4, 4, 0},          {"depth 2", 4, 4, 2},
-        {"depth 7", 4, 4, 7},          {"depth 33", 4, 4, 33},
-        {"width 0", 0, 4, 32},         {"height 0", 4, 0, 32},
-        {"negative width", -4, 4, 32}, {"100000 x 100000", 100000, 100000, 32},
+        {"depth 0", 4, 4, 0},
+        {"depth 2", 4, 4, 2},
+        {"depth 7", 4, 4, 7},
+        {"depth 33", 4, 4, 33},
+        {"width 0", 0, 4, 32},
+        {"height 0", 4, 0, 32},
+        {"negative width", -4, 4, 32},
+        {"100000 x 100000", 100000, 100000, 32},
         {"100000 x -100000", 100000, -100000, 8},
     };
     for (const Case& c : cases) {
@@ -279,7 +284,8 @@ TEST(GdiObjects, BadHandlesFailSafely) {
         const char* name;
         HDC dc;
     };
-    const Handle badDcs[] = {{"null", nullptr}, {"deleted context", dead},
+    const Handle badDcs[] = {{"null", nullptr},
+                             {"deleted context", dead},
                              {"bitmap as context", reinterpret_cast<HDC>(live)}};
     for (const Handle& h : badDcs) {
         EXPECT_EQ(SelectObject(h.dc, live), nullptr) << h.name;

@@ -9,25 +9,29 @@ namespace gdi {
 
 struct DibFuncs;
 
-// A colour table as 0x00RRGGBB entries, with a memo of nearest-colour answers: converting a
-// picture into 8 bits asks for the same few colours again and again.
+// A colour table as 0x00RRGGBB entries. Bitmaps with equal tables share one (see internTable),
+// so that its lookup memo serves them all and equal tables compare by address.
 struct ColourTable {
     uint32_t colours[256] = {};
     int count = 0;
 
-    // Index of the entry nearest to a colour (squared distance; the first of equals wins).
+    // Index of the entry nearest to a colour (squared distance; the first of equals wins): how
+    // single colours (SetPixel, a context's text and background) find their index.
     int nearest(uint32_t colour) const;
+    // The entry nearest to the centre of the colour's 5-5-5 cell: how the pixels of a picture
+    // find theirs when it is converted by BitBlt, as the reference GDI does. Memoised per cell.
+    uint8_t nearestInCell(uint32_t colour) const;
     uint32_t colour(uint32_t index) const {  // black past the end, as the system answers
         return index < static_cast<uint32_t>(count) ? colours[index] : 0;
     }
 
 private:
-    struct Memo {
-        uint32_t key[1024];
-        uint8_t index[1024];
-    };
-    mutable std::unique_ptr<Memo> memo_;
+    mutable std::unique_ptr<uint8_t[]> cells_;   // 32768 answers
+    mutable std::unique_ptr<uint32_t[]> known_;  // one bit per answer already worked out
 };
+
+// The shared table with these entries, made if no bitmap has it yet.
+std::shared_ptr<const ColourTable> internTable(const uint32_t* colours, int count);
 
 // Black and white: the fixed colours of a monochrome device-dependent bitmap.
 const ColourTable& monoTable();
@@ -57,8 +61,9 @@ struct DibFuncs {
     void (*putRaw)(const Dib& dib, int x, int y, uint32_t value);
     // `count` pixels from x of row `y` as 0x00RRGGBB colours.
     void (*readColours)(const Dib& dib, int x, int y, int count, uint32_t* out);
-    // Colours into this format's raw pixels; for 8 bits `out` takes one byte per pixel, for
-    // 1 bit `out` takes bits starting at bit `phase` (0..7, counted from the top bit) of out[0].
+    // A converted picture's colours as this format's raw pixels (8 bits: ColourTable's
+    // nearestInCell; 1 bit: the exact nearest of the two entries). For 1 bit `out` takes bits
+    // from bit `phase` (0..7, counted from the top bit) of out[0]; else whole pixels from out[0].
     void (*writeColours)(const Dib& dib, const uint32_t* colours, int count, uint8_t* out,
                          int phase);
     // Bits of a colour-to-monochrome conversion: 1 where the raw pixel equals `match`, laid out

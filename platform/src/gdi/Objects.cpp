@@ -163,9 +163,11 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const int bpp = header.biBitCount;
     const DibFuncs* funcs = funcsForDepth(bpp);
-    // Bit fields, palette-relative colours and file mappings are outside this subset.
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || !funcs ||
-        header.biCompression != BI_RGB || usage != DIB_RGB_COLORS || section)
+    // Bit fields, palette-relative colours and file mappings are outside this subset; a header
+    // longer than the longest the system defines (124 bytes) is taken for garbage, since the
+    // colour table is looked for behind it.
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > 124 || header.biPlanes != 1 ||
+        !funcs || header.biCompression != BI_RGB || usage != DIB_RGB_COLORS || section)
         return nullptr;
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
@@ -199,11 +201,12 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         // The table follows the header, whose length is biSize.
         const auto* entries = reinterpret_cast<const RGBQUAD*>(
             reinterpret_cast<const uint8_t*>(info) + header.biSize);
+        uint32_t colours[256];
         for (int i = 0; i < used; ++i)
-            bitmap->table.colours[i] = (uint32_t(entries[i].rgbRed) << 16) |
-                                       (uint32_t(entries[i].rgbGreen) << 8) | entries[i].rgbBlue;
-        bitmap->table.count = used;
-        dib.table = &bitmap->table;
+            colours[i] = (uint32_t(entries[i].rgbRed) << 16) |
+                         (uint32_t(entries[i].rgbGreen) << 8) | entries[i].rgbBlue;
+        bitmap->table = internTable(colours, used);
+        dib.table = bitmap->table.get();
         dib.hasTable = true;
     }
     if (!registerBitmap(bitmap)) return nullptr;
@@ -225,9 +228,11 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
     const int64_t w = width < 0 ? -int64_t(width) : width;
     const int64_t h = height < 0 ? -int64_t(height) : height;
     if (w > 0x7fffffff / 32 || h > 0x7fffffff) return nullptr;
-    Bitmap* bitmap = makeDdb(static_cast<int>(w), static_cast<int>(h), static_cast<int>(bitsPerPixel));
+    Bitmap* bitmap =
+        makeDdb(static_cast<int>(w), static_cast<int>(h), static_cast<int>(bitsPerPixel));
     if (bitmap && bits)
-        std::memcpy(bitmap->memory, bits, static_cast<size_t>(bitmap->widthBytes) * static_cast<size_t>(h));
+        std::memcpy(bitmap->memory, bits,
+                    static_cast<size_t>(bitmap->widthBytes) * static_cast<size_t>(h));
     return bitmap ? static_cast<HBITMAP>(bitmap->handle) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 
 #include "Dib.h"
@@ -14,13 +15,13 @@ struct Dc;
 struct Bitmap {
     HGDIOBJ handle = nullptr;
     Dib dib;
-    ColourTable table;          // the DIB's own colours, for 1 and 8 bits
+    std::shared_ptr<const ColourTable> table;  // a DIB's own colours, for 1 and 8 bits
     uint8_t* memory = nullptr;  // owned; for DIB sections also the bits handed to the caller
     LONG widthBytes = 0;        // row length as GetObject reports it
     bool isDib = false;
-    bool isStock = false;       // the shared 1 x 1 bitmap of fresh contexts, never freed
-    Dc* selectedIn = nullptr;   // the one context holding it (not tracked for the stock one)
-    bool deletePending = false; // deleted while selected: freed once deselected
+    bool isStock = false;        // the shared 1 x 1 bitmap of fresh contexts, never freed
+    Dc* selectedIn = nullptr;    // the one context holding it (not tracked for the stock one)
+    bool deletePending = false;  // deleted while selected: freed once deselected
 };
 
 struct Dc {

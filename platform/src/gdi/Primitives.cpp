@@ -1,5 +1,10 @@
 // Pixel primitives of each format, one small function per task, ending in one table per format.
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // colour-to-monochrome comparisons, four pixels at a time
+#endif
 
 #include "Dib.h"
 
@@ -32,25 +37,42 @@ inline uint32_t reduce555(uint32_t c) {
     return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
 }
 
-// Bit output for 1-bit results: bits fill from `phase` of out[0], top bit first; the bits in
-// front of `phase` are zero and callers mask them away.
-struct BitWriter {
-    uint8_t* out;
-    unsigned acc;
-    int used;
-    BitWriter(uint8_t* o, int phase) : out(o), acc(0), used(phase) {}
-    void put(unsigned bit) {
-        acc = (acc << 1) | bit;
-        if (++used == 8) {
-            *out++ = static_cast<uint8_t>(acc);
-            acc = 0;
-            used = 0;
+// Packs `count` bits, bitAt(0) first, into out[] starting at bit `phase` (0..7, counted from
+// the top bit) of out[0]; the bits in front of `phase` are zero and callers mask them away.
+// Whole bytes come from byteAt(i), the eight bits from bitAt(i) on with the first on top, so
+// that a format can build them without branches (colour-to-monochrome copies run through here).
+template <typename BitAt, typename ByteAt>
+inline void packBits(int count, int phase, uint8_t* out, BitAt bitAt, ByteAt byteAt) {
+    int i = 0;
+    unsigned acc = 0;
+    if (phase) {
+        int used = phase;
+        while (used < 8 && i < count) {
+            acc = (acc << 1) | bitAt(i++);
+            ++used;
         }
+        if (used < 8) {
+            *out = static_cast<uint8_t>(acc << (8 - used));
+            return;
+        }
+        *out++ = static_cast<uint8_t>(acc);
     }
-    void finish() {
-        if (used) *out = static_cast<uint8_t>(acc << (8 - used));
+    for (; i + 8 <= count; i += 8) *out++ = static_cast<uint8_t>(byteAt(i));
+    if (i < count) {
+        const int rest = count - i;
+        acc = 0;
+        for (; i < count; ++i) acc = (acc << 1) | bitAt(i);
+        *out = static_cast<uint8_t>(acc << (8 - rest));
     }
-};
+}
+
+template <typename BitAt>
+inline void packBits(int count, int phase, uint8_t* out, BitAt bitAt) {
+    packBits(count, phase, out, bitAt, [&](int i) {
+        return (bitAt(i) << 7) | (bitAt(i + 1) << 6) | (bitAt(i + 2) << 5) | (bitAt(i + 3) << 4) |
+               (bitAt(i + 4) << 3) | (bitAt(i + 5) << 2) | (bitAt(i + 6) << 1) | bitAt(i + 7);
+    });
+}
 
 // ---- 1 bit per pixel, top bit first ----
 
@@ -66,15 +88,14 @@ void readColours1(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i, ++x) out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? c1 : c0;
 }
 void writeColours1(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int phase) {
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(static_cast<unsigned>(d.table->nearest(colours[i])) & 1);
-    w.finish();
+    packBits(count, phase, out,
+             [&](int i) { return static_cast<unsigned>(d.table->nearest(colours[i])) & 1; });
 }
 void matchBits1(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* row = d.row(y);
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i, ++x) w.put(((row[x >> 3] >> (7 - (x & 7))) & 1) == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) {
+        return unsigned(((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1) == match);
+    });
 }
 
 // ---- 8 bits: an index into the colour table ----
@@ -86,13 +107,11 @@ void readColours8(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i) out[i] = d.table->colour(p[i]);
 }
 void writeColours8(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int) {
-    for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(d.table->nearest(colours[i]));
+    for (int i = 0; i < count; ++i) out[i] = d.table->nearestInCell(colours[i]);
 }
 void matchBits8(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(p[i] == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return unsigned(p[i] == match); });
 }
 
 // ---- 16 bits: x-r5-g5-b5; the top bit is kept as stored but carries no colour ----
@@ -106,13 +125,12 @@ void readColours16(const Dib& d, int x, int y, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i) out[i] = expand555(load16(p + 2 * i));
 }
 void writeColours16(const Dib&, const uint32_t* colours, int count, uint8_t* out, int) {
-    for (int i = 0; i < count; ++i) store16(out + 2 * i, static_cast<uint16_t>(reduce555(colours[i])));
+    for (int i = 0; i < count; ++i)
+        store16(out + 2 * i, static_cast<uint16_t>(reduce555(colours[i])));
 }
 void matchBits16(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 2 * x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(load16(p + 2 * i) == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return unsigned(load16(p + 2 * i) == match); });
 }
 
 // ---- 24 bits: blue, green, red bytes ----
@@ -141,9 +159,7 @@ void writeColours24(const Dib&, const uint32_t* colours, int count, uint8_t* out
 }
 void matchBits24(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 3 * x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i, p += 3) w.put(load24(p) == match);
-    w.finish();
+    packBits(count, phase, out, [&](int i) { return unsigned(load24(p + 3 * i) == match); });
 }
 
 // ---- 32 bits: blue, green, red and a byte that carries no colour but is kept as stored ----
@@ -159,9 +175,21 @@ void writeColours32(const Dib&, const uint32_t* colours, int count, uint8_t* out
 }
 void matchBits32(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* p = d.row(y) + 4 * x;
-    BitWriter w(out, phase);
-    for (int i = 0; i < count; ++i) w.put(load32(p + 4 * i) == match);
-    w.finish();
+    auto bitAt = [&](int i) { return unsigned(load32(p + 4 * i) == match); };
+#ifdef __SSE2__
+    // Four comparisons at once; the mask has pixel 0 in its low bit, the row wants it on top.
+    static const uint8_t kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const __m128i m = _mm_set1_epi32(static_cast<int>(match));
+    packBits(count, phase, out, bitAt, [&](int i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i + 16));
+        const int lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, m)));
+        const int hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, m)));
+        return unsigned(kReverse4[lo] << 4) | kReverse4[hi];
+    });
+#else
+    packBits(count, phase, out, bitAt);
+#endif
 }
 
 const DibFuncs kFuncs1 = {getRaw1, putRaw1, readColours1, writeColours1, matchBits1};
@@ -184,15 +212,10 @@ const DibFuncs* funcsForDepth(int bpp) {
 }
 
 int ColourTable::nearest(uint32_t colour) const {
-    colour &= 0x00ffffff;
-    // Keys carry a set top bit so that an empty slot (0) never matches.
-    const uint32_t key = colour | 0x80000000u;
-    const uint32_t slot = ((colour * 2654435761u) >> 22) & 1023;
-    if (memo_ && memo_->key[slot] == key) return memo_->index[slot];
     const int r = (colour >> 16) & 0xff, g = (colour >> 8) & 0xff, b = colour & 0xff;
     int best = 0;
     int bestDistance = 0x7fffffff;
-    for (int i = 0; i < count && bestDistance; ++i) {
+    for (int i = 0; i < count; ++i) {
         const uint32_t e = colours[i];
         const int dr = r - static_cast<int>((e >> 16) & 0xff);
         const int dg = g - static_cast<int>((e >> 8) & 0xff);
@@ -203,10 +226,45 @@ int ColourTable::nearest(uint32_t colour) const {
             best = i;
         }
     }
-    if (!memo_) memo_.reset(new Memo());
-    memo_->key[slot] = key;
-    memo_->index[slot] = static_cast<uint8_t>(best);
     return best;
+}
+
+uint8_t ColourTable::nearestInCell(uint32_t colour) const {
+    const uint32_t cell = reduce555(colour);
+    if (!cells_) {
+        cells_.reset(new uint8_t[32768]);
+        known_.reset(new uint32_t[1024]());
+    }
+    uint32_t& word = known_[cell >> 5];
+    const uint32_t bit = 1u << (cell & 31);
+    if (!(word & bit)) {
+        cells_[cell] = static_cast<uint8_t>(nearest(((colour & 0xf8f8f8) | 0x040404)));
+        word |= bit;
+    }
+    return cells_[cell];
+}
+
+std::shared_ptr<const ColourTable> internTable(const uint32_t* colours, int count) {
+    static std::vector<std::weak_ptr<const ColourTable>> tables;
+    std::shared_ptr<const ColourTable> found;
+    for (size_t i = 0; i < tables.size();) {
+        std::shared_ptr<const ColourTable> t = tables[i].lock();
+        if (!t) {  // its last bitmap is gone
+            tables[i] = tables.back();
+            tables.pop_back();
+            continue;
+        }
+        if (!found && t->count == count &&
+            std::memcmp(t->colours, colours, 4 * static_cast<size_t>(count)) == 0)
+            found = t;
+        ++i;
+    }
+    if (found) return found;
+    auto made = std::make_shared<ColourTable>();
+    std::memcpy(made->colours, colours, 4 * static_cast<size_t>(count));
+    made->count = count;
+    tables.push_back(made);
+    return made;
 }
 
 const ColourTable& monoTable() {

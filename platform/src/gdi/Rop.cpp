@@ -15,26 +15,44 @@ struct Steps {
     static constexpr bool x0 = T & 1, x1 = (T >> 2) & 1;
     static constexpr bool a0 = ((T >> 0) ^ (T >> 1)) & 1, a1 = ((T >> 2) ^ (T >> 3)) & 1;
 
-    template <typename W>
-    static W pick(bool onZero, bool onOne, W s) {
-        return (onOne ? s : W(0)) | (onZero ? W(~s) : W(0));
+    template <bool OnZero, bool OnOne, typename W>
+    static W pick(W s) {
+        if constexpr (OnZero && OnOne)
+            return W(~W{});
+        else if constexpr (OnOne)
+            return s;
+        else if constexpr (OnZero)
+            return W(~s);
+        else
+            return W{};
     }
     template <typename W>
     static W apply(W d, W s) {
-        return (d & pick(a0, a1, s)) ^ pick(x0, x1, s);
+        return W((d & pick<a0, a1>(s)) ^ pick<x0, x1>(s));
     }
 };
+
+// Sixteen bytes at a time where the compiler has vector registers (SSE2 here), then words,
+// then bytes. Loads and stores go through memcpy: rows need not be aligned.
+typedef uint32_t Vec __attribute__((vector_size(16)));
 
 template <unsigned T>
 void rowLoop(uint8_t* dst, const uint8_t* src, size_t count) {
     using S = Steps<T>;
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        uint32_t d[4], s[4];
-        std::memcpy(d, dst + i, 16);
-        std::memcpy(s, src + i, 16);
-        for (int k = 0; k < 4; ++k) d[k] = S::apply(d[k], s[k]);
-        std::memcpy(dst + i, d, 16);
+        Vec d, s;
+        std::memcpy(&d, dst + i, 16);
+        std::memcpy(&s, src + i, 16);
+        d = S::apply(d, s);
+        std::memcpy(dst + i, &d, 16);
+    }
+    for (; i + 4 <= count; i += 4) {
+        uint32_t d, s;
+        std::memcpy(&d, dst + i, 4);
+        std::memcpy(&s, src + i, 4);
+        d = S::apply(d, s);
+        std::memcpy(dst + i, &d, 4);
     }
     for (; i < count; ++i) dst[i] = S::template apply<uint8_t>(dst[i], src[i]);
 }
@@ -55,12 +73,13 @@ void bitLoop(uint8_t* row, int x, int count, const uint8_t* src) {
         merge(0, head & tail);
         return;
     }
-    merge(0, head);
-    if (bytes > 2) rowLoop<T>(d + 1, src + 1, static_cast<size_t>(bytes - 2));
-    merge(bytes - 1, tail);
+    // Whole bytes at either end need no mask.
+    int from = 0, to = bytes;
+    if (head != 0xff) merge(from++, head);
+    if (tail != 0xff) merge(--to, tail);
+    if (to > from) rowLoop<T>(d + from, src + from, static_cast<size_t>(to - from));
 }
 
-using RowFn = void (*)(uint8_t*, const uint8_t*, size_t);
 using BitFn = void (*)(uint8_t*, int, int, const uint8_t*);
 
 template <size_t... I>
@@ -73,6 +92,14 @@ constexpr auto makeRowTable(std::index_sequence<I...>) {
 }
 
 constexpr auto kLoops = makeRowTable(std::make_index_sequence<16>());
+
+// Short rows (a sprite's) are cheaper in the loop than in a library call.
+void copyRow(uint8_t* dst, const uint8_t* src, size_t count) {
+    if (count < 256)
+        rowLoop<0xC>(dst, src, count);
+    else
+        std::memcpy(dst, src, count);
+}
 
 }  // namespace
 
@@ -94,6 +121,8 @@ void ropBytes(Rop rop, uint8_t* dst, const uint8_t* src, size_t count) {
         default: kLoops.row[rop.table](dst, src, count);
     }
 }
+
+RowFn rowFunction(Rop rop) { return rop.isCopy() ? copyRow : kLoops.row[rop.table]; }
 
 void ropBits(Rop rop, uint8_t* dstRow, int x, int count, const uint8_t* src) {
     if (count > 0) kLoops.bit[rop.table](dstRow, x, count, src);

@@ -24,6 +24,11 @@ bool decodeRop(uint32_t code, Rop* rop);
 // equal `dst` (operations without a source), but must not overlap it otherwise.
 void ropBytes(Rop rop, uint8_t* dst, const uint8_t* src, size_t count);
 
+// The row loop of an operation, for rows that do not overlap; the copy picks between an inline
+// loop (short rows) and memcpy.
+using RowFn = void (*)(uint8_t* dst, const uint8_t* src, size_t count);
+RowFn rowFunction(Rop rop);
+
 // `count` bits from bit x of a 1-bit row; `src` holds the source bits already aligned to the
 // destination: src[0] belongs to dstRow[x / 8].
 void ropBits(Rop rop, uint8_t* dstRow, int x, int count, const uint8_t* src);

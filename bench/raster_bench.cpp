@@ -1,0 +1,134 @@
+// Raster engine speed: BitBlt block copies against memcpy of the same bytes, and a masked sprite.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kBatches = 15;
+
+// Seconds per run of `work`: the median over batches, each long enough to time reliably.
+template <typename Work>
+double secondsPerRun(Work work) {
+    int runs = 1;
+    for (;;) {  // grow a batch until it takes at least 20 ms
+        const auto start = Clock::now();
+        for (int i = 0; i < runs; ++i) work();
+        if (Clock::now() - start >= std::chrono::milliseconds(20)) break;
+        runs *= 2;
+    }
+    std::vector<double> batches;
+    for (int b = 0; b < kBatches; ++b) {
+        const auto start = Clock::now();
+        for (int i = 0; i < runs; ++i) work();
+        batches.push_back(std::chrono::duration<double>(Clock::now() - start).count() / runs);
+    }
+    std::nth_element(batches.begin(), batches.begin() + kBatches / 2, batches.end());
+    return batches[kBatches / 2];
+}
+
+struct Surface {
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ previous = nullptr;
+    void* bits = nullptr;
+
+    Surface(int width, int height, int bpp) {
+        BITMAPINFO info;
+        std::memset(&info, 0, sizeof info);
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = static_cast<WORD>(bpp);
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+        if (!bitmap || !dc || !previous) {
+            std::fprintf(stderr, "cannot make a %dx%dx%d surface\n", width, height, bpp);
+            std::exit(1);
+        }
+        const size_t bytes = size_t(((width * bpp + 31) / 32) * 4) * size_t(height);
+        for (size_t i = 0; i < bytes; ++i)
+            static_cast<unsigned char*>(bits)[i] = static_cast<unsigned char>(i * 7);
+    }
+    ~Surface() {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+// Through a volatile pointer, so that the compiler cannot drop or merge the copies.
+void* (*volatile copyBytes)(void*, const void*, size_t) = std::memcpy;
+
+}  // namespace
+
+int main() {
+    const double frameBytes = double(kWidth) * kHeight * 4;
+
+    Surface from(kWidth, kHeight, 32), to(kWidth, kHeight, 32);
+    const double blit = secondsPerRun([&] {
+        BitBlt(to.dc, 0, 0, kWidth, kHeight, from.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+    });
+
+    std::vector<unsigned char> a(size_t(frameBytes) + 64, 1), b(size_t(frameBytes) + 64, 2);
+    // Both buffers aligned like the DIB sections' pixels.
+    auto aligned = [](std::vector<unsigned char>& v) {
+        const auto p = reinterpret_cast<uintptr_t>(v.data());
+        return v.data() + ((64 - p % 64) % 64);
+    };
+    unsigned char* pa = aligned(a);
+    unsigned char* pb = aligned(b);
+    const double copy = secondsPerRun([&] { copyBytes(pb, pa, size_t(frameBytes)); });
+
+    std::printf("bitblt_srccopy_640x480x32 %.2f GB/s\n", frameBytes / blit / 1e9);
+    std::printf("memcpy_640x480x32 %.2f GB/s\n", frameBytes / copy / 1e9);
+    std::printf("bitblt_vs_memcpy %.2f ratio\n", copy / blit);
+
+    // The frame's way to the screen: a 24-bit frame buffer into the 32-bit window.
+    Surface frame(kWidth, kHeight, 24);
+    const double present = secondsPerRun([&] {
+        BitBlt(to.dc, 0, 0, kWidth, kHeight, frame.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+    });
+    std::printf("bitblt_present_640x480_24to32 %.2f ms\n", present * 1e3);
+
+    // One masked sprite draw at 32 x 32: AND with its monochrome mask, OR with its image.
+    Surface image(32, 32, 32);
+    HBITMAP mask = CreateBitmap(32, 32, 1, 1, nullptr);
+    HDC maskDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ maskPrevious = SelectObject(maskDc, mask);
+    BitBlt(maskDc, 0, 0, 32, 32, image.dc, 0, 0, SRCCOPY);
+    int x = 0;
+    const double sprite = secondsPerRun([&] {
+        x = (x + 37) % (kWidth - 32);
+        BitBlt(to.dc, x, 100, 32, 32, maskDc, 0, 0, SRCAND);
+        BitBlt(to.dc, x, 100, 32, 32, image.dc, 0, 0, SRCPAINT);
+        GdiFlush();
+    });
+    std::printf("masked_sprite_32x32x32 %.0f ns\n", sprite * 1e9);
+
+    // Building that sprite's mask from its image: colour into monochrome.
+    const double maskBuild = secondsPerRun([&] {
+        BitBlt(maskDc, 0, 0, 32, 32, image.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+    });
+    std::printf("mask_from_image_32x32x32 %.0f ns\n", maskBuild * 1e9);
+
+    SelectObject(maskDc, maskPrevious);
+    DeleteDC(maskDc);
+    DeleteObject(mask);
+    return 0;
+}
