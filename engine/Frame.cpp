@@ -110,14 +110,25 @@ void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
                    static_cast<int16_t>(height));
 }
 
-void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
+namespace {
+
+// The list is in ascending priority, so every sprite of higher priority lies after position `at`.
+void markFrom(SurfaceData* surface, SpriteData* sprite, int at) {
     sprite->needsDraw = 1;
-    for (int i = 0; i < surface->sprites.count; ++i) {
+    for (int i = at + 1; i < surface->sprites.count; ++i) {
         SpriteData* above = spriteAt(surface, i);
         if (above->onScreen && above->priority > sprite->priority && !above->needsDraw &&
             currentRectsOverlap(above, sprite))
-            markSpriteAndAbove(surface, above);
+            markFrom(surface, above, i);
     }
+}
+
+}  // namespace
+
+void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
+    int at = surface->sprites.count - 1;
+    while (at >= 0 && spriteAt(surface, at) != sprite) --at;
+    markFrom(surface, sprite, at);
 }
 
 void renderFrame(SurfaceData* surface) {
@@ -148,8 +159,7 @@ void renderFrame(SurfaceData* surface) {
     }
     for (int i = 0; i < list.count; ++i) {  // 4. choose draws
         SpriteData* s = spriteAt(surface, i);
-        if (s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty))
-            markSpriteAndAbove(surface, s);
+        if (s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty)) markFrom(surface, s, i);
     }
     for (int i = 0; i < list.count; ++i) {  // 5. erase, all before any drawing
         SpriteData* s = spriteAt(surface, i);
