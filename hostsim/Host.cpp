@@ -240,44 +240,31 @@ const Host::Object* Host::object(Ref ref) const {
     return it == objects_.end() ? nullptr : &it->second;
 }
 
-int32_t Host::dataOffsetOf(Ref instance) const {
+// The tables of an instance's class or control record, read the same way for both kinds.
+Host::RecordTables Host::tablesOf(Ref instance) const {
     const Object* o = object(instance);
     if (!o || o->kind != Kind::Instance || !o->record) throw std::invalid_argument("not a live instance");
-    return o->isControl ? static_cast<const host::ControlRecord*>(o->record)->dataOffset
-                        : static_cast<const host::ClassRecord*>(o->record)->dataOffset;
-}
-
-const host::PropertyRecord* Host::findProperty(Ref instance, const std::string& name) const {
-    const Object* o = object(instance);
-    if (!o || o->kind != Kind::Instance || !o->record) throw std::invalid_argument("not a live instance");
-    const host::PropertyRecord* table;
-    int count;
     if (o->isControl) {
         auto* r = static_cast<const host::ControlRecord*>(o->record);
-        table = r->properties, count = r->propertyCount;
-    } else {
-        auto* r = static_cast<const host::ClassRecord*>(o->record);
-        table = r->properties, count = r->propertyCount;
+        return {r->properties, r->propertyCount, r->methods, r->methodCount, r->dataOffset};
     }
-    for (int i = 0; i < count; ++i)
-        if (table[i].name && name == table[i].name) return &table[i];
+    auto* r = static_cast<const host::ClassRecord*>(o->record);
+    return {r->properties, r->propertyCount, r->methods, r->methodCount, r->dataOffset};
+}
+
+int32_t Host::dataOffsetOf(Ref instance) const { return tablesOf(instance).dataOffset; }
+
+const host::PropertyRecord* Host::findProperty(Ref instance, const std::string& name) const {
+    RecordTables t = tablesOf(instance);
+    for (int i = 0; i < t.propertyCount; ++i)
+        if (t.properties[i].name && name == t.properties[i].name) return &t.properties[i];
     throw std::invalid_argument("no property named " + name);
 }
 
 const host::MethodRecord* Host::findMethod(Ref instance, const std::string& name) const {
-    const Object* o = object(instance);
-    if (!o || o->kind != Kind::Instance || !o->record) throw std::invalid_argument("not a live instance");
-    const host::MethodRecord* table;
-    int count;
-    if (o->isControl) {
-        auto* r = static_cast<const host::ControlRecord*>(o->record);
-        table = r->methods, count = r->methodCount;
-    } else {
-        auto* r = static_cast<const host::ClassRecord*>(o->record);
-        table = r->methods, count = r->methodCount;
-    }
-    for (int i = 0; i < count; ++i)
-        if (declarationName(table[i].declaration) == name) return &table[i];
+    RecordTables t = tablesOf(instance);
+    for (int i = 0; i < t.methodCount; ++i)
+        if (declarationName(t.methods[i].declaration) == name) return &t.methods[i];
     throw std::invalid_argument("no method named " + name);
 }
 

@@ -182,7 +182,14 @@ public:
 
 private:
     void unload();
-    struct ControlEvents;
+    struct RecordTables {
+        const host::PropertyRecord* properties;
+        int propertyCount;
+        const host::MethodRecord* methods;
+        int methodCount;
+        int32_t dataOffset;
+    };
+    RecordTables tablesOf(Ref instance) const;
     const host::PropertyRecord* findProperty(Ref instance, const std::string& name) const;
     const host::MethodRecord* findMethod(Ref instance, const std::string& name) const;
     int eventIndex(Ref control, const std::string& event) const;
