@@ -97,6 +97,14 @@ int main() {
     std::printf("memcpy_640x480x32 %.2f GB/s\n", frameBytes / copy / 1e9);
     std::printf("bitblt_vs_memcpy %.2f ratio\n", copy / blit);
 
+    // The same block out of a wider bitmap: rows are no longer contiguous, so row by row.
+    Surface wide(kWidth + 160, kHeight, 32);
+    const double rows = secondsPerRun([&] {
+        BitBlt(to.dc, 0, 0, kWidth, kHeight, wide.dc, 80, 0, SRCCOPY);
+        GdiFlush();
+    });
+    std::printf("bitblt_srccopy_rows_640x480x32 %.2f GB/s\n", frameBytes / rows / 1e9);
+
     // The frame's way to the screen: a 24-bit frame buffer into the 32-bit window.
     Surface frame(kWidth, kHeight, 24);
     const double present = secondsPerRun([&] {

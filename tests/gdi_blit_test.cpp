@@ -780,6 +780,10 @@ TEST(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
         {24, RGB(1, 2, 3), 0x010203, RGB(1, 2, 3)},
         {32, RGB(0x12, 0x34, 0x56), 0x123456, RGB(0x12, 0x34, 0x56)},
         {32, 0x02123456, 0x563412, 0x123456},
+        // PALETTEINDEX names an entry of the system's default palette: 3 is (128, 128, 0),
+        // 7 is (192, 192, 192), which the cube has nearest at (204, 204, 204).
+        {32, PALETTEINDEX(3), 0x808000, RGB(128, 128, 0)},
+        {8, PALETTEINDEX(7), 36 * 4 + 6 * 4 + 4, RGB(204, 204, 204)},
     };
     for (const Case& c : cases) {
         Canvas canvas = Canvas::dib(3, 2, c.bpp);
@@ -809,5 +813,48 @@ TEST(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
         }
         EXPECT_EQ(canvas.snapshot(), before)
             << canvas.name() << ": SetPixel outside changed a pixel";
+    }
+}
+
+TEST(GdiBlit, ASeededSceneLeavesThePixelsTheReferenceGdiLeaves) {
+    // Six bitmaps, one of each kind, and 240 seeded BitBlts among them: any source onto any
+    // destination, rectangles partly outside and of negative size, every raster operation, text
+    // and background colours from the table. The pixels are hashed (32-bit FNV-1a over every
+    // bitmap's raw values, row by row) at four points; the hashes were taken from Wine's GDI.
+    // A 1-bit bitmap is never copied onto itself here: Wine's overlap defect would show.
+    const uint32_t expected[4] = {0x8bb64d94, 0x22af48c8, 0xea2cf527, 0x55b9871f};
+    std::vector<Canvas> canvases;
+    for (Kind kind : kAllKinds) canvases.push_back(make(kind, 37, 23));
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        ASSERT_TRUE(canvases[i].ok());
+        canvases[i].fillRandom(static_cast<uint32_t>(1000 + i));
+    }
+    uint32_t seed = 2024;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    const int kinds = static_cast<int>(canvases.size());
+    const int colourCount = static_cast<int>(sizeof kColours / sizeof kColours[0]);
+    const int ropCount = static_cast<int>(sizeof kRops / sizeof kRops[0]);
+    for (int checkpoint = 0; checkpoint < 4; ++checkpoint) {
+        for (int step = 0; step < 60; ++step) {
+            Canvas& dst = canvases[next(kinds)];
+            Canvas& src = canvases[next(kinds)];
+            const int x = next(50) - 10, y = next(36) - 8, w = next(50) - 15, h = next(36) - 10;
+            const int sx = next(50) - 10, sy = next(36) - 8;
+            const RopCase& rop = kRops[next(ropCount)];
+            SetTextColor(dst.dc(), kColours[next(colourCount)].colour);
+            SetBkColor(dst.dc(), kColours[next(colourCount)].colour);
+            SetBkColor(src.dc(), kColours[next(colourCount)].colour);
+            if (&src == &dst && dst.bpp() == 1) continue;
+            BitBlt(dst.dc(), x, y, w, h, src.dc(), sx, sy, rop.code);
+        }
+        uint32_t hash = 2166136261u;
+        for (const Canvas& c : canvases)
+            for (uint32_t v : c.snapshot())
+                for (int k = 0; k < 4; ++k) hash = (hash ^ ((v >> (8 * k)) & 0xff)) * 16777619u;
+        EXPECT_EQ(hex(hash), hex(expected[checkpoint]))
+            << "after " << 60 * (checkpoint + 1) << " steps";
     }
 }
