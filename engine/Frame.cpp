@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/Arithmetic.h"
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
@@ -15,8 +16,8 @@ struct Rect16 {
 };
 
 Rect16 rect16(int32_t x, int32_t y, int32_t width, int32_t height) {
-    return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
-            static_cast<int16_t>(y + height)};
+    return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(wrapAdd(x, width)),
+            static_cast<int16_t>(wrapAdd(y, height))};
 }
 
 // Strict: rectangles that share only an edge do not overlap. An empty rectangle (a sprite
@@ -83,7 +84,7 @@ void markDirtyCells(SurfaceData* surface, int16_t x, int16_t y, int16_t width, i
 }
 
 void drawSprite(SurfaceData* surface, SpriteData* sprite) {
-    const int32_t relX = sprite->x - surface->scrollX, relY = sprite->y - surface->scrollY;
+    const int32_t relX = wrapSub(sprite->x, surface->scrollX), relY = wrapSub(sprite->y, surface->scrollY);
     const int32_t width = imageWidth(sprite), height = imageHeight(sprite);
     if (sprite->onScreen && sprite->spriteImage) {
         surface->gfx->drawImage(sprite->spriteImage, 0, 0, width, height, surface->frameBuffer, relX, relY);
@@ -99,10 +100,10 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite) {
 
 void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
     if (!surface->frameBuffer || !surface->gfx) return;
-    const int32_t relX = sprite->drawnX - surface->scrollX, relY = sprite->drawnY - surface->scrollY;
+    const int32_t relX = wrapSub(sprite->drawnX, surface->scrollX), relY = wrapSub(sprite->drawnY, surface->scrollY);
     const int32_t width = sprite->drawnWidth, height = sprite->drawnHeight;
-    if (relX >= surface->frameBuffer->width || relX + width < 0 || relY >= surface->frameBuffer->height ||
-        relY + height < 0)
+    if (relX >= surface->frameBuffer->width || int64_t{relX} + width < 0 || relY >= surface->frameBuffer->height ||
+        int64_t{relY} + height < 0)
         return;
     surface->gfx->drawImage(surface->tileBuffer, relX + surface->tileOriginX, relY + surface->tileOriginY, width, height,
                             surface->frameBuffer, relX, relY);
@@ -138,10 +139,10 @@ void renderFrame(SurfaceData* surface) {
 
     for (int i = 0; i < list.count; ++i) {  // 1. classify
         SpriteData* s = spriteAt(surface, i);
-        const int32_t relX = s->x - surface->scrollX, relY = s->y - surface->scrollY;
+        const int32_t relX = wrapSub(s->x, surface->scrollX), relY = wrapSub(s->y, surface->scrollY);
         const int32_t width = imageWidth(s), height = imageHeight(s);
         s->wasOnScreen = s->onScreen;
-        s->onScreen = relX < viewWidth && relX + width >= 0 && relY < viewHeight && relY + height >= 0;
+        s->onScreen = relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
         if (!s->dirty && (s->x != s->drawnX || s->y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
             s->dirty = 1;
     }

@@ -1,6 +1,7 @@
 // paintAllTiles and paintTiles: the backdrop repeated over the surface plane, then PaintTile per tile.
 #include "TileLayer.h"
 
+#include "engine/Arithmetic.h"
 #include "engine/Layout.h"
 #include "graphics/GraphicsOps.h"
 #include "engine/SurfaceEvents.h"
@@ -19,12 +20,12 @@ void paintAllTiles(SurfaceData* surface) {
 void paintTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t w, int32_t h) {
     Offscreen* buffer = surface->tileBuffer;
     if (!buffer || !surface->gfx) return;
-    const int32_t wx = x + surface->scrollX - surface->tileOriginX;
-    const int32_t wy = y + surface->scrollY - surface->tileOriginY;
-    const int16_t col0 = tileIndex(wx), col1 = tileIndex(wx + w);
-    const int16_t row0 = tileIndex(wy), row1 = tileIndex(wy + h);
-    const int16_t bx0 = static_cast<int16_t>(kTileSize * col0 - surface->scrollX + surface->tileOriginX);
-    const int16_t by0 = static_cast<int16_t>(kTileSize * row0 - surface->scrollY + surface->tileOriginY);
+    const int32_t wx = wrapSub(wrapAdd(x, surface->scrollX), surface->tileOriginX);
+    const int32_t wy = wrapSub(wrapAdd(y, surface->scrollY), surface->tileOriginY);
+    const int16_t col0 = tileIndex(wx), col1 = tileIndex(wrapAdd(wx, w));
+    const int16_t row0 = tileIndex(wy), row1 = tileIndex(wrapAdd(wy, h));
+    const int16_t bx0 = static_cast<int16_t>(wrapAdd(wrapSub(kTileSize * col0, surface->scrollX), surface->tileOriginX));
+    const int16_t by0 = static_cast<int16_t>(wrapAdd(wrapSub(kTileSize * row0, surface->scrollY), surface->tileOriginY));
     if (surface->backdropImage)
         surface->gfx->tileCopy(surface->backdropImage, static_cast<int16_t>(kTileSize * col0),
                                static_cast<int16_t>(kTileSize * row0), (col1 - col0 + 1) * kTileSize,

@@ -1,6 +1,7 @@
 // The Sprite class: registration records, property accessors and the Close method.
 #include "SpriteClass.h"
 
+#include "engine/Arithmetic.h"
 #include "engine/ImageCache.h"
 #include "engine/SpriteList.h"
 #include "engine/SurfaceData.h"
@@ -51,22 +52,22 @@ void spriteConstructor(HostRef instance) {
 // Screen positions are relative to the top-left corner of the surface's visible area.
 int32_t getScreenX(HostRef instance, int32_t) {
     const SpriteData* sprite = spriteData(instance);
-    return sprite->surface ? sprite->x - sprite->surface->scrollX : sprite->x;
+    return sprite->surface ? wrapSub(sprite->x, sprite->surface->scrollX) : sprite->x;
 }
 
 int32_t getScreenY(HostRef instance, int32_t) {
     const SpriteData* sprite = spriteData(instance);
-    return sprite->surface ? sprite->y - sprite->surface->scrollY : sprite->y;
+    return sprite->surface ? wrapSub(sprite->y, sprite->surface->scrollY) : sprite->y;
 }
 
 void setScreenX(HostRef instance, int32_t, int32_t value) {
     SpriteData* sprite = spriteData(instance);
-    sprite->x = sprite->surface ? value + sprite->surface->scrollX : value;
+    sprite->x = sprite->surface ? wrapAdd(value, sprite->surface->scrollX) : value;
 }
 
 void setScreenY(HostRef instance, int32_t, int32_t value) {
     SpriteData* sprite = spriteData(instance);
-    sprite->y = sprite->surface ? value + sprite->surface->scrollY : value;
+    sprite->y = sprite->surface ? wrapAdd(value, sprite->surface->scrollY) : value;
 }
 
 void setGroup(HostRef instance, int32_t, int32_t value) { spriteData(instance)->group = value; }

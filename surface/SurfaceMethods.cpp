@@ -1,5 +1,8 @@
 // The SpriteSurface methods NewSprite, Attach and Update, and the end of every frame.
 #include "SurfaceControl.h"
+
+#include <limits>
+
 #include "engine/Frame.h"
 #include "engine/Layout.h"
 #include "engine/SpriteList.h"
@@ -17,7 +20,12 @@ HostRef newSprite(HostRef control, HostRef image, int32_t x, int32_t y) {
     SpriteData* sprite = spriteData(object);
     sprite->x = x;
     sprite->y = y;
-    if (surface->sprites.count > 0) sprite->priority = spriteAt(surface, surface->sprites.count - 1)->priority + 1;
+    // One more than the highest priority present; at the very top it stays equal, and as the
+    // sprite attached last it is still drawn last.
+    if (surface->sprites.count > 0) {
+        const int32_t top = spriteAt(surface, surface->sprites.count - 1)->priority;
+        sprite->priority = top == std::numeric_limits<int32_t>::max() ? top : top + 1;
+    }
     attachSprite(surface, sprite);
     setSpriteImage(sprite, image);
     return object;

@@ -260,3 +260,27 @@ TEST_F(FrameTest, ClosingDetachesEverySpriteAndReleasesEverything) {
     EXPECT_EQ(d->images.items, nullptr);
     EXPECT_EQ(d->images.capacity, 0);
 }
+
+TEST_F(FrameTest, ExtremePositionsScrollsAndPrioritiesWrapInsteadOfOverflowing) {
+    constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+    hostsim::Ref control = scene();
+    hostsim::Ref far = newSprite(control, solid(20, 20, kRed), kMax, kMin);
+    host.set(far, "Priority", kMax);
+    hostsim::Ref top = newSprite(control, solid(20, 20, kBlue), 40, 40);
+    EXPECT_EQ(host.get(top, "Priority"), kMax) << "NewSprite over the highest priority stays at the top";
+    host.set(control, "ScrollX", kMax);
+    host.set(control, "ScrollY", kMin);
+    update(control);
+    EXPECT_EQ(host.get(top, "ScreenX"), static_cast<int32_t>(40u - static_cast<uint32_t>(kMax)));
+    host.set(top, "ScreenX", 5);
+    EXPECT_EQ(host.get(top, "X"), static_cast<int32_t>(5u + static_cast<uint32_t>(kMax)));
+    host.set(control, "SurfaceWidth", 100);
+    redraw(control);
+    update(control);
+    host.set(control, "ScrollX", 0);
+    host.set(control, "ScrollY", 0);
+    host.set(control, "Depth", 16);
+    move(top, 10, 10);
+    update(control);
+    EXPECT_EQ(frameAt(control, 15, 15), 0x0000F7u) << "frames go on normally afterwards (blue 0xF0 at 5 bits)";
+}
