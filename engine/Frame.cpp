@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/Arithmetic.h"
 #include "graphics/GraphicsOps.h"
@@ -113,15 +114,44 @@ void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
 
 namespace {
 
-// The list is in ascending priority, so every sprite of higher priority lies after position `at`.
-void markFrom(SurfaceData* surface, SpriteData* sprite, int at) {
-    sprite->needsDraw = 1;
-    for (int i = at + 1; i < surface->sprites.count; ++i) {
-        SpriteData* above = spriteAt(surface, i);
-        if (above->onScreen && above->priority > sprite->priority && !above->needsDraw &&
-            currentRectsOverlap(above, sprite))
-            markFrom(surface, above, i);
+// What a frame reads of each sprite again and again, in one contiguous table per frame.
+struct FrameRects {
+    Rect16 current;
+    Rect16 drawn;
+    int32_t priority;
+    uint8_t onScreen;
+    uint8_t marked;  // mirrors needsDraw while the draws are chosen
+};
+
+// Marks `start` and every on-screen sprite of higher priority that overlaps a marked one. The list
+// is in ascending priority, so those lie after their marker; an explicit stack instead of recursion
+// keeps a long chain of stacked sprites off the host thread's stack. Which sprites end up marked
+// does not depend on the order of the walk. Frames raise no events, so nothing re-enters here.
+void markInTable(SurfaceData* surface, std::vector<FrameRects>& rects, int start) {
+    static std::vector<int> pending;
+    pending.clear();
+    rects[start].marked = 1;
+    spriteAt(surface, start)->needsDraw = 1;
+    pending.push_back(start);
+    const int count = static_cast<int>(rects.size());
+    while (!pending.empty()) {
+        const FrameRects& below = rects[pending.back()];
+        const int i = pending.back();
+        pending.pop_back();
+        for (int j = i + 1; j < count; ++j) {
+            FrameRects& above = rects[j];
+            if (!above.marked && above.onScreen && above.priority > below.priority && overlap(above.current, below.current)) {
+                above.marked = 1;
+                spriteAt(surface, j)->needsDraw = 1;
+                pending.push_back(j);
+            }
+        }
     }
+}
+
+std::vector<FrameRects>& frameRects() {
+    static std::vector<FrameRects> rects;
+    return rects;
 }
 
 }  // namespace
@@ -129,7 +159,16 @@ void markFrom(SurfaceData* surface, SpriteData* sprite, int at) {
 void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
     int at = surface->sprites.count - 1;
     while (at >= 0 && spriteAt(surface, at) != sprite) --at;
-    markFrom(surface, sprite, at);
+    if (at < 0) {
+        sprite->needsDraw = 1;
+        return;
+    }
+    std::vector<FrameRects> rects(surface->sprites.count);
+    for (int i = 0; i < surface->sprites.count; ++i) {
+        const SpriteData* s = spriteAt(surface, i);
+        rects[i] = {rect16(s->x, s->y, imageWidth(s), imageHeight(s)), {}, s->priority, s->onScreen, s->needsDraw};
+    }
+    markInTable(surface, rects, at);
 }
 
 void renderFrame(SurfaceData* surface) {
@@ -137,12 +176,17 @@ void renderFrame(SurfaceData* surface) {
     PtrArray& list = surface->sprites;
     const int32_t viewWidth = surface->frameBuffer->width, viewHeight = surface->frameBuffer->height;
 
+    std::vector<FrameRects>& rects = frameRects();
+    rects.resize(list.count);
     for (int i = 0; i < list.count; ++i) {  // 1. classify
         SpriteData* s = spriteAt(surface, i);
         const int32_t relX = wrapSub(s->x, surface->scrollX), relY = wrapSub(s->y, surface->scrollY);
         const int32_t width = imageWidth(s), height = imageHeight(s);
+        rects[i] = {rect16(s->x, s->y, width, height), rect16(s->drawnX, s->drawnY, s->drawnWidth, s->drawnHeight),
+                    s->priority, 0, s->needsDraw};
         s->wasOnScreen = s->onScreen;
         s->onScreen = relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
+        rects[i].onScreen = s->onScreen;
         if (!s->dirty && (s->x != s->drawnX || s->y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
             s->dirty = 1;
     }
@@ -150,17 +194,22 @@ void renderFrame(SurfaceData* surface) {
         SpriteData* s = spriteAt(surface, i);
         if (s->dirty && s->wasOnScreen) s->needsErase = 1;
     }
-    for (int i = 0; i < list.count; ++i) {  // 3. repair what the erasures damage
-        SpriteData* t = spriteAt(surface, i);
-        if (!t->needsErase) continue;
-        for (int j = 0; j < list.count; ++j) {
-            SpriteData* u = spriteAt(surface, j);
-            if (u->wasOnScreen && !u->needsErase && drawnRectsOverlap(t, u)) u->dirty = 1;
-        }
+    // 3. repair what the erasures damage; only sprites that were on screen and stay unerased can be damaged
+    static std::vector<int> damageable;
+    damageable.clear();
+    for (int j = 0; j < list.count; ++j) {
+        SpriteData* u = spriteAt(surface, j);
+        if (u->wasOnScreen && !u->needsErase) damageable.push_back(j);
+    }
+    for (int i = 0; i < list.count && !damageable.empty(); ++i) {
+        if (!spriteAt(surface, i)->needsErase) continue;
+        for (int j : damageable)
+            if (overlap(rects[i].drawn, rects[j].drawn)) spriteAt(surface, j)->dirty = 1;
     }
     for (int i = 0; i < list.count; ++i) {  // 4. choose draws
         SpriteData* s = spriteAt(surface, i);
-        if (s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty)) markFrom(surface, s, i);
+        if (s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty))
+            markInTable(surface, rects, i);
     }
     for (int i = 0; i < list.count; ++i) {  // 5. erase, all before any drawing
         SpriteData* s = spriteAt(surface, i);
