@@ -6,27 +6,13 @@
 #include <vector>
 
 #include "engine/Arithmetic.h"
+#include "engine/OverlapIndex.h"
+#include "engine/Rect16.h"
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
 
 namespace {
-
-struct Rect16 {
-    int16_t left, top, right, bottom;
-};
-
-Rect16 rect16(int32_t x, int32_t y, int32_t width, int32_t height) {
-    return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(wrapAdd(x, width)),
-            static_cast<int16_t>(wrapAdd(y, height))};
-}
-
-// Strict: rectangles that share only an edge do not overlap. An empty rectangle (a sprite
-// without an image) overlaps nothing.
-bool overlap(Rect16 a, Rect16 b) {
-    if (a.right == a.left || a.bottom == a.top || b.right == b.left || b.bottom == b.top) return false;
-    return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
-}
 
 int16_t floorCell(int16_t v) { return static_cast<int16_t>(v >= 0 ? v / kCellSize : -((-v + kCellSize - 1) / kCellSize)); }
 
@@ -127,7 +113,7 @@ struct FrameRects {
 // is in ascending priority, so those lie after their marker; an explicit stack instead of recursion
 // keeps a long chain of stacked sprites off the host thread's stack. Which sprites end up marked
 // does not depend on the order of the walk. Frames raise no events, so nothing re-enters here.
-void markInTable(SurfaceData* surface, std::vector<FrameRects>& rects, int start) {
+void markInTable(SurfaceData* surface, std::vector<FrameRects>& rects, const OverlapIndex* index, int start) {
     static std::vector<int> pending;
     pending.clear();
     rects[start].marked = 1;
@@ -135,17 +121,20 @@ void markInTable(SurfaceData* surface, std::vector<FrameRects>& rects, int start
     pending.push_back(start);
     const int count = static_cast<int>(rects.size());
     while (!pending.empty()) {
-        const FrameRects& below = rects[pending.back()];
         const int i = pending.back();
         pending.pop_back();
-        for (int j = i + 1; j < count; ++j) {
+        const FrameRects& below = rects[i];
+        auto consider = [&](int j) {
             FrameRects& above = rects[j];
-            if (!above.marked && above.onScreen && above.priority > below.priority && overlap(above.current, below.current)) {
+            if (j > i && !above.marked && above.onScreen && above.priority > below.priority &&
+                overlap(above.current, below.current)) {
                 above.marked = 1;
                 spriteAt(surface, j)->needsDraw = 1;
                 pending.push_back(j);
             }
-        }
+        };
+        if (index && index->forCandidates(below.current, consider)) continue;
+        for (int j = i + 1; j < count; ++j) consider(j);
     }
 }
 
@@ -168,7 +157,7 @@ void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
         const SpriteData* s = spriteAt(surface, i);
         rects[i] = {rect16(s->x, s->y, imageWidth(s), imageHeight(s)), {}, s->priority, s->onScreen, s->needsDraw};
     }
-    markInTable(surface, rects, at);
+    markInTable(surface, rects, nullptr, at);
 }
 
 void renderFrame(SurfaceData* surface) {
@@ -206,10 +195,16 @@ void renderFrame(SurfaceData* surface) {
         for (int j : damageable)
             if (overlap(rects[i].drawn, rects[j].drawn)) spriteAt(surface, j)->dirty = 1;
     }
+    static OverlapIndex onScreen;  // built once a frame, when the first draw is chosen
+    bool indexed = false;
     for (int i = 0; i < list.count; ++i) {  // 4. choose draws
         SpriteData* s = spriteAt(surface, i);
-        if (s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty))
-            markInTable(surface, rects, i);
+        if (!s->onScreen || s->needsDraw || !(!s->wasOnScreen || s->needsErase || s->dirty)) continue;
+        if (!indexed) {
+            onScreen.build(list.count, [&rects](int j) { return rects[j].onScreen ? &rects[j].current : nullptr; });
+            indexed = true;
+        }
+        markInTable(surface, rects, &onScreen, i);
     }
     for (int i = 0; i < list.count; ++i) {  // 5. erase, all before any drawing
         SpriteData* s = spriteAt(surface, i);
