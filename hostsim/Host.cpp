@@ -103,7 +103,7 @@ Host::Host() {
 Host::~Host() {
     unload();
     tearingDown_ = true;
-    std::map<Ref, Object> all = std::move(objects_);
+    std::unordered_map<Ref, Object> all = std::move(objects_);
     objects_.clear();
     for (auto& [ref, object] : all) {
         if (object.destroy) object.destroy();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
@@ -207,7 +208,7 @@ private:
     std::set<std::string> missing_;
     std::vector<std::string> lookupLog_;
     std::vector<Registration> registrations_;
-    std::map<Ref, Object> objects_;
+    std::unordered_map<Ref, Object> objects_;
     std::map<Ref, int> balances_;
     std::map<std::pair<Ref, int>, EventHandler> handlers_;
     std::vector<EventCall> eventLog_;
