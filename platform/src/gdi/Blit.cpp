@@ -69,15 +69,17 @@ struct Scratch {
     std::vector<uint8_t> bits;
 };
 
+// One set for the process, used under the GDI lock like everything else, and grown to the
+// widest blit seen so far.
 Scratch& scratch(int width) {
-    thread_local Scratch s;
+    static Scratch* const s = new Scratch;  // never destroyed: a late call still finds it
     const size_t need = static_cast<size_t>(width) + 16;
-    if (s.colours.size() < need) {
-        s.colours.resize(need);
-        s.row.resize(4 * need);
-        s.bits.resize(need / 8 + 2);
+    if (s->colours.size() < need) {
+        s->colours.resize(need);
+        s->row.resize(4 * need);
+        s->bits.resize(need / 8 + 2);
     }
-    return s;
+    return *s;
 }
 
 // Source bits from bit `x` of `row` (of `rowBytes` bytes), laid out to start at bit `phase`
@@ -279,7 +281,7 @@ using namespace gdi;
 
 extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1,
                               DWORD code) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dst = findDc(hdc);
     Rop rop;
     if (!dst || !decodeRop(code, &rop)) return FALSE;

@@ -12,57 +12,39 @@ namespace {
 // The largest pixel store we hand out; beyond it a 32-bit process cannot sensibly hold one.
 constexpr int64_t kMaxBitmapBytes = int64_t(1) << 29;
 
-// A handle is a slot index and the slot's generation, so a stale or made-up handle is refused
-// instead of reaching freed memory.
-struct Slot {
-    void* object = nullptr;
-    bool isDc = false;
-    uint16_t generation = 1;
-};
+Registry* makeRegistry() { return theRegistry = new Registry; }
 
-std::vector<Slot>& slots() {
-    static std::vector<Slot> table;
-    return table;
-}
-std::vector<uint32_t>& freeSlots() {
-    static std::vector<uint32_t> list;
-    return list;
+inline __attribute__((always_inline)) Registry& registry() {
+    return *(__builtin_expect(theRegistry != nullptr, 1) ? theRegistry : makeRegistry());
 }
 
 void* addHandle(void* object, bool isDc) {
-    auto& table = slots();
+    Registry& r = registry();
     uint32_t index;
-    if (!freeSlots().empty()) {
-        index = freeSlots().back();
-        freeSlots().pop_back();
+    if (!r.freeSlots.empty()) {
+        index = r.freeSlots.back();
+        r.freeSlots.pop_back();
     } else {
-        if (table.size() >= 0xfffe) return nullptr;
-        index = static_cast<uint32_t>(table.size());
-        table.emplace_back();
+        if (r.slots.size() >= 0xfffe) return nullptr;
+        index = static_cast<uint32_t>(r.slots.size());
+        r.slots.emplace_back();
     }
-    Slot& slot = table[index];
+    Slot& slot = r.slots[index];
     slot.object = object;
     slot.isDc = isDc;
     const uintptr_t value = (uintptr_t(slot.generation) << 16) | (index + 1);
     return reinterpret_cast<void*>(value);
 }
 
-Slot* findSlot(const void* handle) {
-    const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-    const uint32_t index = static_cast<uint32_t>(value & 0xffff) - 1;
-    auto& table = slots();
-    if ((value >> 16) > 0xffff || index >= table.size()) return nullptr;
-    Slot& slot = table[index];
-    if (!slot.object || slot.generation != (value >> 16)) return nullptr;
-    return &slot;
+void removeSlot(Slot* slot) {
+    Registry& r = registry();
+    slot->object = nullptr;
+    if (++slot->generation == 0) slot->generation = 1;  // generation 0 would make small handles
+    r.freeSlots.push_back(static_cast<uint32_t>(slot - r.slots.data()));
 }
 
 void removeHandle(const void* handle) {
-    Slot* slot = findSlot(handle);
-    if (!slot) return;
-    slot->object = nullptr;
-    if (++slot->generation == 0) slot->generation = 1;  // generation 0 would make small handles
-    freeSlots().push_back(static_cast<uint32_t>(slot - slots().data()));
+    if (Slot* slot = findSlot(handle)) removeSlot(slot);
 }
 
 void freeBitmap(Bitmap* bitmap) {
@@ -112,12 +94,12 @@ Bitmap* makeDdb(int width, int height, int bpp) {
 }
 
 Bitmap* stockBitmap() {
-    static Bitmap* stock = [] {
-        Bitmap* b = makeDdb(1, 1, 1);
-        if (b) b->isStock = true;
-        return b;
-    }();
-    return stock;
+    Registry& r = registry();
+    if (!r.stock) {
+        r.stock = makeDdb(1, 1, 1);
+        if (r.stock) r.stock->isStock = true;
+    }
+    return r.stock;
 }
 
 // Takes the bitmap out of its context; a bitmap deleted while selected goes now.
@@ -127,29 +109,23 @@ void releaseSelection(Bitmap* bitmap) {
     if (bitmap->deletePending) freeBitmap(bitmap);
 }
 
-BOOL deleteDc(Dc* dc) {
+BOOL deleteDc(Slot* slot) {
+    Dc* dc = static_cast<Dc*>(slot->object);
     releaseSelection(dc->bitmap);
-    removeHandle(dc->handle);
-    delete dc;
+    removeSlot(slot);
+    registry().spareDcs.push_back(dc);
     return TRUE;
+}
+
+inline Slot* findDcSlot(HGDIOBJ handle) {
+    Slot* slot = findSlot(handle);
+    return slot && slot->isDc ? slot : nullptr;
 }
 
 }  // namespace
 
-std::mutex& gdiLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-Bitmap* findBitmap(HGDIOBJ handle) {
-    Slot* slot = findSlot(handle);
-    return slot && !slot->isDc ? static_cast<Bitmap*>(slot->object) : nullptr;
-}
-
-Dc* findDc(HGDIOBJ handle) {
-    Slot* slot = findSlot(handle);
-    return slot && slot->isDc ? static_cast<Dc*>(slot->object) : nullptr;
-}
+GdiLock gdiLock;
+Registry* theRegistry = nullptr;
 
 }  // namespace gdi
 
@@ -157,7 +133,7 @@ using namespace gdi;
 
 extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, VOID** bits,
                                            HANDLE section, DWORD) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     if (bits) *bits = nullptr;
     if (!info) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
@@ -216,7 +192,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
 
 extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                                        const VOID* bits) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     if (planes != 1) return nullptr;
     // An empty bitmap is the shared 1 x 1 one, as the system answers.
     if (width == 0 || height == 0) {
@@ -237,22 +213,30 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
 }
 
 extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     if (reference && !findDc(reference)) return nullptr;
     Bitmap* stock = stockBitmap();
     if (!stock) return nullptr;
-    auto* dc = new Dc();
+    std::vector<Dc*>& spare = registry().spareDcs;
+    Dc* dc;
+    if (spare.empty()) {
+        dc = new Dc();
+    } else {
+        dc = spare.back();
+        spare.pop_back();
+        *dc = Dc();
+    }
     dc->bitmap = stock;
     dc->handle = static_cast<HDC>(addHandle(dc, true));
     if (!dc->handle) {
-        delete dc;
+        spare.push_back(dc);
         return nullptr;
     }
     return dc->handle;
 }
 
 extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     Bitmap* bitmap = findBitmap(object);
     if (!dc || !bitmap) return nullptr;
@@ -268,20 +252,20 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 extern "C" HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     return dc && type == OBJ_BITMAP ? dc->bitmap->handle : nullptr;
 }
 
 extern "C" BOOL WINAPI DeleteDC(HDC hdc) {
-    std::lock_guard<std::mutex> hold(gdiLock());
-    Dc* dc = findDc(hdc);
-    return dc ? deleteDc(dc) : FALSE;
+    GdiHold hold(gdiLock);
+    Slot* slot = findDcSlot(hdc);
+    return slot ? deleteDc(slot) : FALSE;
 }
 
 extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
-    std::lock_guard<std::mutex> hold(gdiLock());
-    if (Dc* dc = findDc(object)) return deleteDc(dc);
+    GdiHold hold(gdiLock);
+    if (Slot* slot = findDcSlot(object)) return deleteDc(slot);
     Bitmap* bitmap = findBitmap(object);
     if (!bitmap) return FALSE;
     if (bitmap->isStock) return TRUE;
@@ -294,7 +278,7 @@ extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
 }
 
 extern "C" int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Bitmap* bitmap = findBitmap(object);
     if (!bitmap) return 0;
     if (!buffer) return sizeof(BITMAP);

@@ -5,7 +5,7 @@
 using namespace gdi;
 
 extern "C" COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     if (!dc) return CLR_INVALID;
     const Dib& dib = dc->bitmap->dib;
@@ -16,7 +16,7 @@ extern "C" COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 // Answers the colour the pixel got (the nearest the format holds), or CLR_INVALID when no
 // pixel was set.
 extern "C" COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     if (!dc) return CLR_INVALID;
     const Dib& dib = dc->bitmap->dib;
@@ -29,7 +29,7 @@ extern "C" COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 namespace {
 
 COLORREF swapColour(HDC hdc, COLORREF Dc::*field, COLORREF color) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     if (!dc) return CLR_INVALID;
     const COLORREF previous = dc->*field;
@@ -38,7 +38,7 @@ COLORREF swapColour(HDC hdc, COLORREF Dc::*field, COLORREF color) {
 }
 
 COLORREF readColour(HDC hdc, COLORREF Dc::*field) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     return dc ? dc->*field : CLR_INVALID;
 }
