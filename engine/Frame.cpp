@@ -184,16 +184,26 @@ void renderFrame(SurfaceData* surface) {
         if (s->dirty && s->wasOnScreen) s->needsErase = 1;
     }
     // 3. repair what the erasures damage; only sprites that were on screen and stay unerased can be damaged
-    static std::vector<int> damageable;
-    damageable.clear();
+    static std::vector<uint8_t> damageable;
+    damageable.assign(list.count, 0);
+    bool anyDamageable = false, anyErased = false;
     for (int j = 0; j < list.count; ++j) {
         SpriteData* u = spriteAt(surface, j);
-        if (u->wasOnScreen && !u->needsErase) damageable.push_back(j);
+        damageable[j] = u->wasOnScreen && !u->needsErase;
+        anyDamageable = anyDamageable || damageable[j];
+        anyErased = anyErased || u->needsErase;
     }
-    for (int i = 0; i < list.count && !damageable.empty(); ++i) {
-        if (!spriteAt(surface, i)->needsErase) continue;
-        for (int j : damageable)
-            if (overlap(rects[i].drawn, rects[j].drawn)) spriteAt(surface, j)->dirty = 1;
+    if (anyDamageable && anyErased) {
+        static OverlapIndex drawn;
+        drawn.build(list.count, [&](int j) { return damageable[j] ? &rects[j].drawn : nullptr; });
+        for (int i = 0; i < list.count; ++i) {
+            if (!spriteAt(surface, i)->needsErase) continue;
+            auto repair = [&](int j) {
+                if (damageable[j] && overlap(rects[i].drawn, rects[j].drawn)) spriteAt(surface, j)->dirty = 1;
+            };
+            if (!drawn.forCandidates(rects[i].drawn, repair))
+                for (int j = 0; j < list.count; ++j) repair(j);
+        }
     }
     static OverlapIndex onScreen;  // built once a frame, when the first draw is chosen
     bool indexed = false;

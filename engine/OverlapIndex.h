@@ -21,14 +21,14 @@ public:
 
 private:
     static constexpr int kShift = 6;
-    static constexpr int kBuckets = 4096;
-    static constexpr int kMostCells = 64;  // wider rectangles are always candidates
+    static constexpr int kBuckets = 256;  // cells 16 apart share a bucket: a view rarely spans more
+    static constexpr int kMostCells = 64;  // larger rectangles are always candidates
 
     struct Cells {
         int x0, y0, x1, y1;
     };
     static bool cellsOf(Rect16 r, Cells& cells);
-    static int bucket(int cx, int cy) { return ((cx & 63) << 6) | (cy & 63); }
+    static int bucket(int cx, int cy) { return ((cx & 15) << 4) | (cy & 15); }
 
     std::vector<int> start_;   // kBuckets + 1 offsets into entries_
     std::vector<int> entries_;
