@@ -858,3 +858,106 @@ TEST(GdiBlit, ASeededSceneLeavesThePixelsTheReferenceGdiLeaves) {
             << "after " << 60 * (checkpoint + 1) << " steps";
     }
 }
+
+namespace {
+
+// 5-bit channels widen by repeating their top bits; the unused top bit plays no part.
+uint32_t widen555(uint32_t v) {
+    auto channel = [&](int shift) {
+        const uint32_t c = (v >> shift) & 0x1f;
+        return (c << 3) | (c >> 2);
+    };
+    return (channel(10) << 16) | (channel(5) << 8) | channel(0);
+}
+
+}  // namespace
+
+TEST(GdiBlit, FrameBlitsFollowTheirRuleAtEveryWidthAndOffset) {
+    // The pairs of formats a sprite frame uses, each with the rule that turns a source pixel
+    // into the destination's format before the operation: widths across the 16-pixel blocks of
+    // vector loops and past 256 bytes a row, starts inside a byte of the monochrome source, and
+    // spans clipped at either edge of the destination. The source is bottom-up, so its rows run
+    // against memory order.
+    struct Pair {
+        const char* name;
+        Kind from, to;
+        uint32_t (*convert)(uint32_t);  // for a colour source
+        const ColourCase* text;         // the destination context's colours for a monochrome one
+        const ColourCase* back;
+    };
+    auto same = [](uint32_t s) { return s; };
+    auto drop = [](uint32_t s) { return s & 0xFFFFFF; };  // the fourth byte goes
+    const ColourCase& black = kColours[0];
+    const ColourCase& white = kColours[1];
+    const ColourCase& red = kColours[5];
+    const ColourCase& green = kColours[7];
+    const Pair pairs[] = {
+        {"depth 32 into 24", Kind::Dib32, Kind::Dib24, drop, nullptr, nullptr},
+        {"depth 24 into 32", Kind::Dib24, Kind::Dib32, same, nullptr, nullptr},  // 4th byte 0
+        {"depth 16 into 32", Kind::Dib16, Kind::Dib32, widen555, nullptr, nullptr},
+        {"depth 24 into 24", Kind::Dib24, Kind::Dib24, same, nullptr, nullptr},
+        {"depth 16 into 16", Kind::Dib16, Kind::Dib16, same, nullptr, nullptr},
+        {"depth 32 into 32", Kind::Dib32, Kind::Dib32, same, nullptr, nullptr},
+        {"monochrome into 24, black on white", Kind::Mono, Kind::Dib24, nullptr, &black, &white},
+        {"monochrome into 16, black on white", Kind::Mono, Kind::Dib16, nullptr, &black, &white},
+        {"monochrome into 32, black on white", Kind::Mono, Kind::Dib32, nullptr, &black, &white},
+        {"monochrome into 8, black on white", Kind::Mono, Kind::Dib8, nullptr, &black, &white},
+        {"monochrome into 24, green on red", Kind::Mono, Kind::Dib24, nullptr, &green, &red},
+        {"monochrome into 16, green on red", Kind::Mono, Kind::Dib16, nullptr, &green, &red},
+        {"monochrome into 32, green on red", Kind::Mono, Kind::Dib32, nullptr, &green, &red},
+        {"monochrome into 8, green on red", Kind::Mono, Kind::Dib8, nullptr, &green, &red},
+    };
+    struct Placement {
+        const char* name;
+        int srcX, dstX;
+    };
+    const int kSrcWidth = 104, kDstWidth = 112, kHeight = 4;
+    const Placement placements[] = {
+        {"aligned", 0, 0},          {"source inside a byte", 5, 0},
+        {"both shifted", 3, 7},     {"source one byte in", 8, 2},
+        {"cut at the left", 1, -6}, {"cut at the right", 2, kDstWidth - 16},
+    };
+    const int widths[] = {1, 3, 15, 16, 17, 31, 32, 33, 90};
+    for (const Pair& pair : pairs) {
+        Canvas src = make(pair.from, kSrcWidth, kHeight, false);
+        Canvas dst = make(pair.to, kDstWidth, kHeight);
+        ASSERT_TRUE(src.ok() && dst.ok()) << pair.name;
+        src.fillRandom(5);
+        const auto source = src.snapshot();
+        const int bpp = dst.bpp();
+        auto convert = [&](uint32_t s) {
+            return pair.text ? (s ? pair.back->raw(bpp) : pair.text->raw(bpp)) : pair.convert(s);
+        };
+        if (pair.text) {
+            SetTextColor(dst.dc(), pair.text->colour);
+            SetBkColor(dst.dc(), pair.back->colour);
+        }
+        for (const RopCase& rop : kRops) {
+            if (rop.code == BLACKNESS || rop.code == WHITENESS || rop.code == DSTINVERT) continue;
+            for (const Placement& place : placements) {
+                for (int width : widths) {
+                    dst.fillRandom(static_cast<uint32_t>(width * 31 + place.dstX));
+                    const auto before = dst.snapshot();
+                    // Rows 1 and 2 of the source onto rows 2 and 3 of the destination.
+                    ASSERT_TRUE(BitBlt(dst.dc(), place.dstX, 2, width, 2, src.dc(), place.srcX, 1,
+                                       rop.code));
+                    for (int y = 0; y < kHeight; ++y)
+                        for (int x = 0; x < kDstWidth; ++x) {
+                            const int sx = x - place.dstX + place.srcX, sy = y - 1;
+                            const bool inside = y >= 2 && x >= place.dstX &&
+                                                x < place.dstX + width && sx >= 0 &&
+                                                sx < kSrcWidth;
+                            const uint32_t d = before[y * kDstWidth + x];
+                            const uint32_t want =
+                                inside ? rop.apply(convert(source[sy * kSrcWidth + sx]), d) &
+                                             dst.mask()
+                                       : d;
+                            ASSERT_EQ(hex(dst.raw(x, y)), hex(want))
+                                << pair.name << ", " << rop.name << ", " << place.name
+                                << ", width " << width << ", pixel (" << x << ", " << y << ")";
+                        }
+                }
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Colour.h"
+#include "Convert.h"
 #include "Objects.h"
 #include "Rop.h"
 
@@ -63,14 +64,14 @@ Conversion chooseConversion(const Dib& dst, const Dib& src) {
     return Conversion::Colours;
 }
 
+// Rows for the conversions that need a row in between. One set for the process, used under the
+// GDI lock like everything else, and grown to the widest blit seen so far.
 struct Scratch {
     std::vector<uint32_t> colours;
     std::vector<uint8_t> row;
     std::vector<uint8_t> bits;
 };
 
-// One set for the process, used under the GDI lock like everything else, and grown to the
-// widest blit seen so far.
 Scratch& scratch(int width) {
     static Scratch* const s = new Scratch;  // never destroyed: a late call still finds it
     const size_t need = static_cast<size_t>(width) + 16;
@@ -98,63 +99,6 @@ void alignBits(const uint8_t* row, int rowBytes, int x, int count, int phase, ui
         out[k] = static_cast<uint8_t>(((at(byte + k) << 8) | at(byte + k + 1)) >> (8 - shift));
 }
 
-inline void storePixel(uint8_t* out, int bytesPerPixel, uint32_t v) {
-    switch (bytesPerPixel) {
-        case 4: std::memcpy(out, &v, 4); break;
-        case 3:
-            out[0] = static_cast<uint8_t>(v);
-            out[1] = static_cast<uint8_t>(v >> 8);
-            out[2] = static_cast<uint8_t>(v >> 16);
-            break;
-        case 2: {
-            const uint16_t w = static_cast<uint16_t>(v);
-            std::memcpy(out, &w, 2);
-            break;
-        }
-        default: out[0] = static_cast<uint8_t>(v);
-    }
-}
-
-// Byte-aligned monochrome bits as destination pixels of `zero` or `one`, chosen without a
-// branch; at 32 bits four pixels at a time from a table of lane masks per half byte.
-template <int BytesPerPixel>
-void expandBits(const uint8_t* bits, int count, uint32_t zero, uint32_t one, uint8_t* out) {
-    const uint32_t diff = zero ^ one;
-    int i = 0;
-    if (BytesPerPixel == 4) {
-        typedef uint32_t Vec __attribute__((vector_size(16)));
-        static const auto kLanes = [] {
-            struct {
-                Vec lanes[16];
-            } t;
-            for (uint32_t n = 0; n < 16; ++n)
-                for (int k = 0; k < 4; ++k) t.lanes[n][k] = (n >> (3 - k)) & 1 ? ~0u : 0u;
-            return t;
-        }();
-        const Vec vzero = {zero, zero, zero, zero}, vdiff = {diff, diff, diff, diff};
-        for (; i + 8 <= count; i += 8, out += 32) {
-            const unsigned byte = bits[i >> 3];
-            const Vec hi = vzero ^ (vdiff & kLanes.lanes[byte >> 4]);
-            const Vec lo = vzero ^ (vdiff & kLanes.lanes[byte & 15]);
-            std::memcpy(out, &hi, 16);
-            std::memcpy(out + 16, &lo, 16);
-        }
-    }
-    for (; i < count; ++i, out += BytesPerPixel) {
-        const uint32_t bit = (bits[i >> 3] >> (7 - (i & 7))) & 1;
-        storePixel(out, BytesPerPixel, zero ^ (diff & (0u - bit)));
-    }
-}
-
-void expandRow(int bpp, const uint8_t* bits, int count, uint32_t zero, uint32_t one, uint8_t* out) {
-    switch (bpp) {
-        case 8: expandBits<1>(bits, count, zero, one, out); break;
-        case 16: expandBits<2>(bits, count, zero, one, out); break;
-        case 24: expandBits<3>(bits, count, zero, one, out); break;
-        default: expandBits<4>(bits, count, zero, one, out); break;
-    }
-}
-
 int rowBytes(const Dib& dib) { return static_cast<int>(dib.stride < 0 ? -dib.stride : dib.stride); }
 
 // After clipping every coordinate lies inside a bitmap, so plain ints serve.
@@ -175,24 +119,130 @@ void fillRows(const Span& b, const Dib& dst, Rop rop) {
     }
 }
 
-void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, const Dc& srcDc,
-              Rop rop) {
-    const int bytesPerPixel = dst.bpp / 8;
-    const size_t spanBytes = static_cast<size_t>(b.width) * bytesPerPixel;
+// The source and destination rows of a blit, in an order that keeps a copy within one bitmap
+// right: a copy downwards runs from the bottom row up, so that every source row is read before
+// it is overwritten.
+template <typename RowPair>
+void eachRow(const Span& b, const Dib& dst, const Dib& src, RowPair rowPair) {
+    const bool upwards = dst.topRow == src.topRow && b.dstY > b.srcY;
+    const int first = upwards ? b.height - 1 : 0;
+    const ptrdiff_t step = upwards ? -1 : 1;
+    uint8_t* d = dst.row(b.dstY + first);
+    const uint8_t* s = src.row(b.srcY + first);
+    for (int n = 0; n < b.height; ++n, d += step * dst.stride, s += step * src.stride)
+        rowPair(d, s, b.srcY + first + step * n);
+}
+
+// Into a 1-bit destination: every conversion makes a row of bits aligned to the destination.
+void blitBits(const Span& b, const Dib& dst, const Dib& src, Conversion conversion, Rop rop,
+              uint32_t zero, uint32_t one, uint32_t match) {
     const int phase = b.dstX & 7;
-    const Conversion conversion = chooseConversion(dst, src);
-    const bool sameBitmap = dst.topRow == src.topRow;
-
-    // A whole-bitmap copy between bitmaps of one layout is a single block.
-    if (conversion == Conversion::Raw && rop.isCopy() && dst.bpp >= 8 && !sameBitmap &&
-        dst.stride == src.stride && static_cast<size_t>(rowBytes(dst)) == spanBytes) {
-        const int first = dst.stride > 0 ? 0 : b.height - 1;
-        std::memcpy(dst.row(b.dstY + first), src.row(b.srcY + first), spanBytes * b.height);
-        return;
-    }
-
     Scratch& tmp = scratch(b.width);
     uint8_t* row = tmp.row.data();
+    eachRow(b, dst, src, [&](uint8_t* d, const uint8_t* s, int sy) {
+        switch (conversion) {
+            case Conversion::Raw:
+                alignBits(s, rowBytes(src), b.srcX, b.width, phase, row);
+                break;
+            case Conversion::MatchToMono:
+                src.funcs->matchBits(src, b.srcX, sy, b.width, match, row, phase);
+                break;
+            case Conversion::MonoExpand: {
+                // Both colours are 0 or 1 here: the source bits pass, flip or become constant.
+                alignBits(s, rowBytes(src), b.srcX, b.width, phase, row);
+                const int bytes = (phase + b.width + 7) / 8;
+                for (int k = 0; k < bytes; ++k)
+                    row[k] = static_cast<uint8_t>((row[k] & (one ? 0xff : 0)) |
+                                                  (~row[k] & (zero ? 0xff : 0)));
+                break;
+            }
+            case Conversion::Colours:
+                src.funcs->readColours(src, b.srcX, sy, b.width, tmp.colours.data());
+                dst.funcs->writeColours(dst, tmp.colours.data(), b.width, row, phase);
+                break;
+        }
+        ropBits(rop, d, b.dstX, b.width, row);
+    });
+}
+
+// The rectangle's first pixels and strides, for blits whose rectangles do not overlap.
+Rows rowsOf(const Span& b, const Dib& dst, const Dib& src) {
+    Rows r;
+    r.dst = dst.row(b.dstY) + static_cast<size_t>(b.dstX) * (dst.bpp / 8);
+    r.dstStride = dst.stride;
+    r.srcStride = src.stride;
+    r.width = b.width;
+    r.height = b.height;
+    if (src.bpp == 1) {
+        r.src = src.row(b.srcY) + (b.srcX >> 3);
+        r.srcBit = b.srcX & 7;
+    } else {
+        r.src = src.row(b.srcY) + static_cast<size_t>(b.srcX) * (src.bpp / 8);
+    }
+    return r;
+}
+
+// Same format, 8 bits or more: the raw bytes through the operation's loop.
+void blitRaw(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
+    const int bytesPerPixel = dst.bpp / 8;
+    const size_t spanBytes = static_cast<size_t>(b.width) * bytesPerPixel;
+    if (dst.topRow != src.topRow) {
+        // A whole-bitmap copy between bitmaps of one layout is a single block.
+        if (rop.isCopy() && dst.stride == src.stride &&
+            static_cast<size_t>(rowBytes(dst)) == spanBytes) {
+            const int first = dst.stride > 0 ? 0 : b.height - 1;
+            std::memcpy(dst.row(b.dstY + first), src.row(b.srcY + first), spanBytes * b.height);
+            return;
+        }
+        rectFunction(rop)(rowsOf(b, dst, src), spanBytes);
+        return;
+    }
+    // Within one bitmap, row by row in a safe order; within a row memmove, or a copy of the
+    // source row in between.
+    const RowFn rowFn = rowFunction(rop);
+    const size_t dstOffset = static_cast<size_t>(b.dstX) * bytesPerPixel;
+    const size_t srcOffset = static_cast<size_t>(b.srcX) * bytesPerPixel;
+    uint8_t* row = b.dstY == b.srcY ? scratch(b.width).row.data() : nullptr;
+    eachRow(b, dst, src, [&](uint8_t* d, const uint8_t* s, int) {
+        if (!row) {
+            rowFn(d + dstOffset, s + srcOffset, spanBytes);
+        } else if (rop.isCopy()) {
+            std::memmove(d + dstOffset, s + srcOffset, spanBytes);
+        } else {
+            std::memcpy(row, s + srcOffset, spanBytes);
+            rowFn(d + dstOffset, row, spanBytes);
+        }
+    });
+}
+
+// Colour into colour of another format: a loop of its own for the pairs that frames use,
+// otherwise each row through its colours.
+void blitColours(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
+    if (const ConvertFn convert = colourFunction(dst.bpp, src.bpp, rop)) {
+        convert(rowsOf(b, dst, src), nullptr);
+        return;
+    }
+    const int bytesPerPixel = dst.bpp / 8;
+    const size_t dstOffset = static_cast<size_t>(b.dstX) * bytesPerPixel;
+    const size_t spanBytes = static_cast<size_t>(b.width) * bytesPerPixel;
+    const RowFn rowFn = rowFunction(rop);
+    Scratch& tmp = scratch(b.width);
+    uint32_t* colours = tmp.colours.data();
+    uint8_t* row = tmp.row.data();
+    eachRow(b, dst, src, [&](uint8_t* d, const uint8_t*, int sy) {
+        src.funcs->readColours(src, b.srcX, sy, b.width, colours);
+        const uint8_t* converted = row;
+        if (dst.bpp == 32)  // the colours are already 32-bit pixels
+            converted = reinterpret_cast<const uint8_t*>(colours);
+        else
+            dst.funcs->writeColours(dst, colours, b.width, row, 0);
+        rowFn(d + dstOffset, converted, spanBytes);
+    });
+}
+
+void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, const Dc& srcDc,
+              Rop rop) {
+    const Conversion conversion = chooseConversion(dst, src);
     uint32_t zero = 0, one = 0, match = 0;
     if (conversion == Conversion::MonoExpand) {
         zero = colourToRaw(dst, dstDc.text);
@@ -200,76 +250,19 @@ void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, co
     } else if (conversion == Conversion::MatchToMono) {
         match = colourToRaw(src, srcDc.background);
     }
-    const RowFn rowFn = rowFunction(rop);
-
-    // Within one bitmap a copy downwards runs from the bottom row up, so that every source row
-    // is read before it is overwritten; within a row, memmove or a copy in the scratch row.
-    const bool upwards = sameBitmap && b.dstY > b.srcY;
-    const bool sameRows = sameBitmap && b.dstY == b.srcY;
-    const int step = upwards ? -1 : 1;
-    int dy = upwards ? b.dstY + b.height - 1 : b.dstY;
-    int sy = upwards ? b.srcY + b.height - 1 : b.srcY;
-    for (int n = 0; n < b.height; ++n, dy += step, sy += step) {
-        uint8_t* d = dst.row(dy);
-        const uint8_t* s = src.row(sy);
-        if (dst.bpp == 1) {
-            switch (conversion) {
-                case Conversion::Raw:
-                    alignBits(s, rowBytes(src), b.srcX, b.width, phase, row);
-                    break;
-                case Conversion::MatchToMono:
-                    src.funcs->matchBits(src, b.srcX, sy, b.width, match, row, phase);
-                    break;
-                case Conversion::MonoExpand: {
-                    // Both colours are 0 or 1 here: the source bits pass, flip or become constant.
-                    alignBits(s, rowBytes(src), b.srcX, b.width, phase, row);
-                    const int bytes = (phase + b.width + 7) / 8;
-                    for (int k = 0; k < bytes; ++k)
-                        row[k] = static_cast<uint8_t>((row[k] & (one ? 0xff : 0)) |
-                                                      (~row[k] & (zero ? 0xff : 0)));
-                    break;
-                }
-                case Conversion::Colours:
-                    src.funcs->readColours(src, b.srcX, sy, b.width, tmp.colours.data());
-                    dst.funcs->writeColours(dst, tmp.colours.data(), b.width, row, phase);
-                    break;
-            }
-            ropBits(rop, d, b.dstX, b.width, row);
-            continue;
+    if (dst.bpp == 1) {
+        blitBits(b, dst, src, conversion, rop, zero, one, match);
+        return;
+    }
+    switch (conversion) {
+        case Conversion::Raw: blitRaw(b, dst, src, rop); break;
+        case Conversion::MonoExpand: {
+            const MonoPattern pattern(dst.bpp / 8, zero, one);
+            monoFunction(dst.bpp, rop)(rowsOf(b, dst, src), &pattern);
+            break;
         }
-        uint8_t* dp = d + b.dstX * bytesPerPixel;
-        const uint8_t* sp = row;
-        switch (conversion) {
-            case Conversion::Raw:
-                sp = s + b.srcX * bytesPerPixel;
-                if (sameRows) {  // source and destination may overlap within the row
-                    if (rop.isCopy()) {
-                        std::memmove(dp, sp, spanBytes);
-                        continue;
-                    }
-                    std::memcpy(row, sp, spanBytes);
-                    sp = row;
-                }
-                break;
-            case Conversion::MonoExpand: {
-                const uint8_t* bits = s + (b.srcX >> 3);
-                if (b.srcX & 7) {
-                    alignBits(s, rowBytes(src), b.srcX, b.width, 0, tmp.bits.data());
-                    bits = tmp.bits.data();
-                }
-                expandRow(dst.bpp, bits, b.width, zero, one, row);
-                break;
-            }
-            case Conversion::Colours:
-                src.funcs->readColours(src, b.srcX, sy, b.width, tmp.colours.data());
-                if (dst.bpp == 32)  // the colours are already 32-bit pixels
-                    sp = reinterpret_cast<const uint8_t*>(tmp.colours.data());
-                else
-                    dst.funcs->writeColours(dst, tmp.colours.data(), b.width, row, 0);
-                break;
-            case Conversion::MatchToMono: break;  // the destination is monochrome: handled above
-        }
-        rowFn(dp, sp, spanBytes);
+        case Conversion::Colours: blitColours(b, dst, src, rop); break;
+        case Conversion::MatchToMono: break;  // the destination is monochrome: handled above
     }
 }
 

@@ -8,37 +8,13 @@ namespace gdi {
 
 namespace {
 
-// The operation as two words chosen from 0, s, ~s and ~0: for each bit, xor is the result with
-// the destination bit 0 and `and` tells whether the destination bit flips the result.
-template <unsigned T>
-struct Steps {
-    static constexpr bool x0 = T & 1, x1 = (T >> 2) & 1;
-    static constexpr bool a0 = ((T >> 0) ^ (T >> 1)) & 1, a1 = ((T >> 2) ^ (T >> 3)) & 1;
-
-    template <bool OnZero, bool OnOne, typename W>
-    static W pick(W s) {
-        if constexpr (OnZero && OnOne)
-            return W(~W{});
-        else if constexpr (OnOne)
-            return s;
-        else if constexpr (OnZero)
-            return W(~s);
-        else
-            return W{};
-    }
-    template <typename W>
-    static W apply(W d, W s) {
-        return W((d & pick<a0, a1>(s)) ^ pick<x0, x1>(s));
-    }
-};
-
 // Sixteen bytes at a time where the compiler has vector registers (SSE2 here), then words,
 // then bytes. Loads and stores go through memcpy: rows need not be aligned.
 typedef uint32_t Vec __attribute__((vector_size(16)));
 
 template <unsigned T>
-void rowLoop(uint8_t* dst, const uint8_t* src, size_t count) {
-    using S = Steps<T>;
+inline void rowLoop(uint8_t* dst, const uint8_t* src, size_t count) {
+    using S = RopSteps<T>;
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         Vec d, s;
@@ -57,9 +33,32 @@ void rowLoop(uint8_t* dst, const uint8_t* src, size_t count) {
     for (; i < count; ++i) dst[i] = S::template apply<uint8_t>(dst[i], src[i]);
 }
 
+// Short rows (a sprite's) are cheaper in the loop than in a library call.
+constexpr size_t kShortRow = 256;
+
+template <unsigned T>
+struct RectLoop {
+    static void run(const Rows& r, size_t rowBytes) {
+        const int height = r.height;
+        const ptrdiff_t dstStride = r.dstStride, srcStride = r.srcStride;
+        uint8_t* d = r.dst;
+        const uint8_t* s = r.src;
+        if constexpr (T == 0xC) {
+            if (rowBytes >= kShortRow) {
+                for (int y = 0; y < height; ++y, d += dstStride, s += srcStride)
+                    std::memcpy(d, s, rowBytes);
+                return;
+            }
+        }
+        for (int y = 0; y < height; ++y, d += dstStride, s += srcStride) rowLoop<T>(d, s, rowBytes);
+    }
+};
+
+constexpr auto kRects = ropTable<RectLoop>();
+
 template <unsigned T>
 void bitLoop(uint8_t* row, int x, int count, const uint8_t* src) {
-    using S = Steps<T>;
+    using S = RopSteps<T>;
     uint8_t* d = row + (x >> 3);
     const int last = (x & 7) + count - 1;  // bit index of the last pixel, counted from d[0]
     const int bytes = (last >> 3) + 1;
@@ -93,9 +92,8 @@ constexpr auto makeRowTable(std::index_sequence<I...>) {
 
 constexpr auto kLoops = makeRowTable(std::make_index_sequence<16>());
 
-// Short rows (a sprite's) are cheaper in the loop than in a library call.
 void copyRow(uint8_t* dst, const uint8_t* src, size_t count) {
-    if (count < 256)
+    if (count < kShortRow)
         rowLoop<0xC>(dst, src, count);
     else
         std::memcpy(dst, src, count);
@@ -123,6 +121,8 @@ void ropBytes(Rop rop, uint8_t* dst, const uint8_t* src, size_t count) {
 }
 
 RowFn rowFunction(Rop rop) { return rop.isCopy() ? copyRow : kLoops.row[rop.table]; }
+
+RectFn rectFunction(Rop rop) { return kRects[rop.table]; }
 
 void ropBits(Rop rop, uint8_t* dstRow, int x, int count, const uint8_t* src) {
     if (count > 0) kLoops.bit[rop.table](dstRow, x, count, src);
