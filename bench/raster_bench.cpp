@@ -135,6 +135,56 @@ int main() {
     });
     std::printf("mask_from_image_32x32x32 %.0f ns\n", maskBuild * 1e9);
 
+    // The reference scene's calls at Depth 32 and 16: sprites drawn into and erased from a
+    // frame buffer of the surface's depth (24 or 16 bits), the frame presented into the 32-bit
+    // window whole or by 128 x 128 cell.
+    for (const int depth : {24, 16}) {
+        Surface frameBuffer(kWidth, kHeight, depth), tiles(kWidth + 100, kHeight + 80, depth);
+        Surface picture(32, 32, depth == 24 ? 32 : 16);
+        int at = 0;
+        const double draw = secondsPerRun([&] {
+            at = (at + 37) % (kWidth - 32);
+            BitBlt(frameBuffer.dc, at, 200, 32, 32, maskDc, 0, 0, SRCAND);
+            BitBlt(frameBuffer.dc, at, 200, 32, 32, picture.dc, 0, 0, SRCPAINT);
+            GdiFlush();
+        });
+        const double erase = secondsPerRun([&] {
+            at = (at + 37) % (kWidth - 32);
+            BitBlt(frameBuffer.dc, at, 200, 32, 32, tiles.dc, at + 50, 240, SRCCOPY);
+            GdiFlush();
+        });
+        const double cell = secondsPerRun([&] {
+            at = (at + 128) % (4 * 128);
+            BitBlt(to.dc, at, 128, 128, 128, frameBuffer.dc, at, 128, SRCCOPY);
+            GdiFlush();
+        });
+        const double whole = secondsPerRun([&] {
+            BitBlt(to.dc, 0, 0, kWidth, kHeight, frameBuffer.dc, 0, 0, SRCCOPY);
+            GdiFlush();
+        });
+        std::printf("scene_draw_32x32_into%d %.0f ns\n", depth, draw * 1e9);
+        std::printf("scene_erase_32x32x%d %.0f ns\n", depth, erase * 1e9);
+        std::printf("scene_present_cell_128x128_%dto32 %.0f ns\n", depth, cell * 1e9);
+        std::printf("scene_present_640x480_%dto32 %.1f us\n", depth, whole * 1e6);
+    }
+
+    // What a blit costs around its pixels: the graphics layer's copy makes two fresh contexts,
+    // selects both bitmaps, blits, selects back and deletes both contexts.
+    HBITMAP from1 = CreateBitmap(8, 8, 1, 1, nullptr), to1 = CreateBitmap(8, 8, 1, 1, nullptr);
+    const double cycle = secondsPerRun([&] {
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(source, from1);
+        HDC destination = CreateCompatibleDC(nullptr);
+        SelectObject(destination, to1);
+        BitBlt(destination, 0, 0, 1, 1, source, 0, 0, SRCCOPY);
+        SelectObject(source, previous);
+        DeleteDC(destination);
+        DeleteDC(source);
+    });
+    std::printf("context_cycle_1x1 %.0f ns\n", cycle * 1e9);
+    DeleteObject(from1);
+    DeleteObject(to1);
+
     SelectObject(maskDc, maskPrevious);
     DeleteDC(maskDc);
     DeleteObject(mask);
