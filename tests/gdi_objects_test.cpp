@@ -324,3 +324,38 @@ TEST(GdiObjects, DeleteObjectDeletesAContextToo) {
     DeleteDC(other);
     DeleteObject(bitmap);
 }
+
+TEST(GdiObjects, AContextMadeAfterOthersWereDeletedStartsFresh) {
+    // Contexts come and go by the hundred each frame; none may inherit anything from one before.
+    HBITMAP bitmap = makeDib(4, 4, 32, nullptr);
+    HDC probe = CreateCompatibleDC(nullptr);
+    const HGDIOBJ stock = GetCurrentObject(probe, OBJ_BITMAP);
+    DeleteDC(probe);
+    std::vector<HDC> gone;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            ASSERT_NE(dc, nullptr) << "round " << round;
+            EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255)) << "round " << round << ", context " << i;
+            EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0)) << "round " << round << ", context " << i;
+            EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), stock) << "round " << round;
+            for (HDC old : gone) EXPECT_NE(dc, old) << "a deleted context's handle came back";
+            SetBkColor(dc, RGB(1, 2, 3));
+            SetTextColor(dc, RGB(4, 5, 6));
+            if (i == 0) {
+                EXPECT_EQ(SelectObject(dc, bitmap), stock) << "round " << round;
+            }
+            EXPECT_TRUE(DeleteDC(dc));
+            gone.push_back(dc);
+        }
+    }
+    for (HDC old : gone) {
+        EXPECT_EQ(GetBkColor(old), CLR_INVALID) << "a deleted context still answers";
+        EXPECT_FALSE(DeleteDC(old)) << "a deleted context was deleted again";
+    }
+    HDC last = CreateCompatibleDC(nullptr);
+    EXPECT_NE(SelectObject(last, bitmap), nullptr) << "the bitmap went free with its contexts";
+    SelectObject(last, stock);
+    DeleteDC(last);
+    EXPECT_TRUE(DeleteObject(bitmap));
+}

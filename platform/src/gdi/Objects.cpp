@@ -18,28 +18,42 @@ inline __attribute__((always_inline)) Registry& registry() {
     return *(__builtin_expect(theRegistry != nullptr, 1) ? theRegistry : makeRegistry());
 }
 
-void* addHandle(void* object, bool isDc) {
+inline void* handleOf(const Slot& slot, uint32_t index) {
+    return reinterpret_cast<void*>((uintptr_t(slot.generation) << 16) | (index + 1));
+}
+
+// A free slot for a new object, or null (nothing changed) when the table is full.
+Slot* newSlot(void* object, bool isDc, uint32_t* index) {
     Registry& r = registry();
-    uint32_t index;
     if (!r.freeSlots.empty()) {
-        index = r.freeSlots.back();
+        *index = r.freeSlots.back();
         r.freeSlots.pop_back();
     } else {
         if (r.slots.size() >= 0xfffe) return nullptr;
-        index = static_cast<uint32_t>(r.slots.size());
+        *index = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
     }
-    Slot& slot = r.slots[index];
+    Slot& slot = r.slots[*index];
     slot.object = object;
     slot.isDc = isDc;
-    const uintptr_t value = (uintptr_t(slot.generation) << 16) | (index + 1);
-    return reinterpret_cast<void*>(value);
+    return &slot;
+}
+
+void* addHandle(void* object, bool isDc) {
+    uint32_t index;
+    Slot* slot = newSlot(object, isDc, &index);
+    return slot ? handleOf(*slot, index) : nullptr;
+}
+
+// The slot's handle stops being valid; the next object in it gets another generation.
+inline void retireSlot(Slot* slot) {
+    slot->object = nullptr;
+    if (++slot->generation == 0) slot->generation = 1;  // generation 0 would make small handles
 }
 
 void removeSlot(Slot* slot) {
+    retireSlot(slot);
     Registry& r = registry();
-    slot->object = nullptr;
-    if (++slot->generation == 0) slot->generation = 1;  // generation 0 would make small handles
     r.freeSlots.push_back(static_cast<uint32_t>(slot - r.slots.data()));
 }
 
@@ -112,7 +126,7 @@ void releaseSelection(Bitmap* bitmap) {
 BOOL deleteDc(Slot* slot) {
     Dc* dc = static_cast<Dc*>(slot->object);
     releaseSelection(dc->bitmap);
-    removeSlot(slot);
+    retireSlot(slot);
     registry().spareDcs.push_back(dc);
     return TRUE;
 }
@@ -217,21 +231,25 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     if (reference && !findDc(reference)) return nullptr;
     Bitmap* stock = stockBitmap();
     if (!stock) return nullptr;
-    std::vector<Dc*>& spare = registry().spareDcs;
+    Registry& r = registry();
     Dc* dc;
-    if (spare.empty()) {
-        dc = new Dc();
+    if (!r.spareDcs.empty()) {
+        dc = r.spareDcs.back();
+        r.spareDcs.pop_back();
+        dc->background = RGB(255, 255, 255);
+        dc->text = RGB(0, 0, 0);
+        Slot& slot = r.slots[dc->slot];
+        slot.object = dc;
+        dc->handle = static_cast<HDC>(handleOf(slot, dc->slot));
     } else {
-        dc = spare.back();
-        spare.pop_back();
-        *dc = Dc();
+        dc = new Dc();
+        if (!newSlot(dc, true, &dc->slot)) {
+            delete dc;
+            return nullptr;
+        }
+        dc->handle = static_cast<HDC>(handleOf(r.slots[dc->slot], dc->slot));
     }
     dc->bitmap = stock;
-    dc->handle = static_cast<HDC>(addHandle(dc, true));
-    if (!dc->handle) {
-        spare.push_back(dc);
-        return nullptr;
-    }
     return dc->handle;
 }
 

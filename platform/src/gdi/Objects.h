@@ -32,6 +32,7 @@ struct Dc {
     Bitmap* bitmap = nullptr;
     COLORREF background = RGB(255, 255, 255);
     COLORREF text = RGB(0, 0, 0);
+    uint32_t slot = 0;  // its place in the handle table, kept while it waits for reuse
 };
 
 // Every entry point holds this lock: GDI may be called from any thread. In practice one thread
@@ -66,8 +67,9 @@ struct Slot {
 struct Registry {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
-    // Deleted contexts, kept for the next CreateCompatibleDC: the graphics layer makes and
-    // deletes two contexts per copy, which then costs no allocation.
+    // Deleted contexts with their slots, kept for the next CreateCompatibleDC: the graphics
+    // layer makes and deletes two contexts per copy, which then costs no allocation and no
+    // search. A reused slot has a new generation, so the old handle stays invalid.
     std::vector<Dc*> spareDcs;
     Bitmap* stock = nullptr;  // the shared 1 x 1 bitmap of fresh contexts
 };
