@@ -257,8 +257,7 @@ void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, co
     switch (conversion) {
         case Conversion::Raw: blitRaw(b, dst, src, rop); break;
         case Conversion::MonoExpand: {
-            const MonoPattern pattern(dst.bpp / 8, zero, one);
-            monoFunction(dst.bpp, rop)(rowsOf(b, dst, src), &pattern);
+            monoFunction(dst.bpp, rop)(rowsOf(b, dst, src), &monoPattern(dst.bpp / 8, zero, one));
             break;
         }
         case Conversion::Colours: blitColours(b, dst, src, rop); break;

@@ -382,18 +382,25 @@ constexpr auto kSsse3_24to32 = k24to32;
 
 }  // namespace
 
-MonoPattern::MonoPattern(int bytesPerPixel, uint32_t zeroValue, uint32_t oneValue)
-    : zeroRaw(zeroValue), diffRaw(zeroValue ^ oneValue) {
+const MonoPattern& monoPattern(int bytesPerPixel, uint32_t zero, uint32_t one) {
+    static MonoPattern* const last = new MonoPattern;  // never destroyed: a late call finds it
+    MonoPattern& m = *last;
+    if (m.bytesPerPixel == bytesPerPixel && m.zeroRaw == zero && m.diffRaw == (zero ^ one))
+        return m;
+    m.bytesPerPixel = bytesPerPixel;
+    m.zeroRaw = zero;
+    m.diffRaw = zero ^ one;
     if (bytesPerPixel == 1) {
-        std::memset(zero, static_cast<uint8_t>(zeroRaw), sizeof zero);
-        std::memset(diff, static_cast<uint8_t>(diffRaw), sizeof diff);
-        return;
+        std::memset(m.zero, static_cast<uint8_t>(m.zeroRaw), sizeof m.zero);
+        std::memset(m.diff, static_cast<uint8_t>(m.diffRaw), sizeof m.diff);
+        return m;
     }
     // Each pixel's bytes from its start; the bytes past its width are overwritten by the next.
     for (int at = 0; at < 64; at += bytesPerPixel) {
-        std::memcpy(zero + at, &zeroRaw, 4);
-        std::memcpy(diff + at, &diffRaw, 4);
+        std::memcpy(m.zero + at, &m.zeroRaw, 4);
+        std::memcpy(m.diff + at, &m.diffRaw, 4);
     }
+    return m;
 }
 
 ConvertFn monoFunction(int dstBpp, Rop rop) {

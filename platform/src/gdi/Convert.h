@@ -14,9 +14,12 @@ struct MonoPattern {
     alignas(16) uint8_t zero[68];
     alignas(16) uint8_t diff[68];  // zero ^ one
     uint32_t zeroRaw = 0, diffRaw = 0;
-
-    MonoPattern(int bytesPerPixel, uint32_t zero, uint32_t one);
+    int bytesPerPixel = 0;
 };
+
+// The pattern for two raw values. The last one made is kept (callers hold the GDI lock): a
+// frame's masked draws all ask for the same black and white.
+const MonoPattern& monoPattern(int bytesPerPixel, uint32_t zero, uint32_t one);
 
 // The whole rectangle, converted and combined. For a monochrome source `rows.src` points at the
 // byte that holds the first pixel's bit; `mono` is read by the monochrome loops only.
