@@ -212,9 +212,11 @@ constexpr MonoLanes<B> kMonoLanes = monoLanes<B>();
 
 // Each lane takes its source byte, keeps its pixel's bit and widens it to a byte mask, which
 // picks between the two patterns: no table and no branch. The patterns and lane constants stay
-// in registers for the whole rectangle.
+// in registers for the whole rectangle. When 0 becomes black, as in every sprite's masked draw,
+// the pattern of 0 drops out: the mask picks the pattern of 1 or nothing.
 template <int B, unsigned T>
 struct Ssse3MonoRows {
+    template <bool ZeroIsBlack>
     struct Lanes {
         __m128i zero[B], diff[B], byte[B], bit[B];
 
@@ -237,15 +239,17 @@ struct Ssse3MonoRows {
         GDI_SSSE3 GDI_ALWAYS_INLINE void vector(uint8_t* dst, __m128i both) const {
             const __m128i bytes = _mm_shuffle_epi8(both, byte[K]);
             const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(bytes, bit[K]), bit[K]);
-            combine16<T>(dst + 16 * K, _mm_xor_si128(zero[K], _mm_and_si128(diff[K], set)));
+            const __m128i ones = _mm_and_si128(diff[K], set);
+            combine16<T>(dst + 16 * K, ZeroIsBlack ? ones : _mm_xor_si128(zero[K], ones));
         }
     };
 
-    GDI_SSSE3 static void run(const Rows& r, const MonoPattern* m) {
+    template <bool ZeroIsBlack>
+    GDI_SSSE3 static void rows(const Rows& r, const MonoPattern& m) {
         const int width = r.width, height = r.height, firstBit = r.srcBit;
         const ptrdiff_t dstStride = r.dstStride, srcStride = r.srcStride;
-        const uint32_t zeroRaw = m->zeroRaw, diffRaw = m->diffRaw;
-        const Lanes lanes(*m);
+        const uint32_t zeroRaw = m.zeroRaw, diffRaw = m.diffRaw;
+        const Lanes<ZeroIsBlack> lanes(m);
         uint8_t* d = r.dst;
         const uint8_t* s = r.src;
         for (int y = 0; y < height; ++y, d += dstStride, s += srcStride) {
@@ -264,6 +268,13 @@ struct Ssse3MonoRows {
             for (; i < width; ++i)
                 combinePixel<B, T>(d + B * i, monoPixel(zeroRaw, diffRaw, s, firstBit + i));
         }
+    }
+
+    GDI_SSSE3 static void run(const Rows& r, const MonoPattern* m) {
+        if (m->zeroRaw == 0)
+            rows<true>(r, *m);
+        else
+            rows<false>(r, *m);
     }
 };
 
