@@ -264,8 +264,8 @@ TEST_F(FrameTest, ClosingDetachesEverySpriteAndReleasesEverything) {
 TEST_F(FrameTest, ExtremePositionsScrollsAndPrioritiesWrapInsteadOfOverflowing) {
     constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
     hostsim::Ref control = scene();
-    hostsim::Ref far = newSprite(control, solid(20, 20, kRed), kMax, kMin);
-    host.set(far, "Priority", kMax);
+    hostsim::Ref distant = newSprite(control, solid(20, 20, kRed), kMax, kMin);
+    host.set(distant, "Priority", kMax);
     hostsim::Ref top = newSprite(control, solid(20, 20, kBlue), 40, 40);
     EXPECT_EQ(host.get(top, "Priority"), kMax) << "NewSprite over the highest priority stays at the top";
     host.set(control, "ScrollX", kMax);
