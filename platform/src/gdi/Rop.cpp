@@ -36,6 +36,45 @@ inline void rowLoop(uint8_t* dst, const uint8_t* src, size_t count) {
 // Short rows (a sprite's) are cheaper in the loop than in a library call.
 constexpr size_t kShortRow = 256;
 
+// Whether applying the operation twice gives what applying it once does (copy, AND, OR, NOT
+// source...): then a row's last 16 bytes may overlap the ones before them.
+template <unsigned T>
+constexpr bool idempotent() {
+    for (unsigned s = 0; s < 2; ++s)
+        for (unsigned d = 0; d < 2; ++d) {
+            const unsigned once = (T >> (2 * s + d)) & 1;
+            if (((T >> (2 * s + once)) & 1) != once) return false;
+        }
+    return true;
+}
+static_assert(idempotent<0xC>() && idempotent<0x8>() && idempotent<0xE>() && idempotent<0x3>(),
+              "copy, AND, OR and NOT source give the same result when applied again");
+static_assert(!idempotent<0x6>() && !idempotent<0x5>(), "XOR and NOT destination do not");
+
+// A row of at least 16 bytes of such an operation: whole vectors, two at a time, and the last
+// one ending where the row ends, so there is no loop over the remaining words and bytes.
+template <unsigned T>
+inline void overlappingRowLoop(uint8_t* dst, const uint8_t* src, size_t count) {
+    using S = RopSteps<T>;
+    auto vector = [&](size_t at) {
+        Vec d, s;
+        std::memcpy(&d, dst + at, 16);
+        std::memcpy(&s, src + at, 16);
+        d = S::apply(d, s);
+        std::memcpy(dst + at, &d, 16);
+    };
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        vector(i);
+        vector(i + 16);
+    }
+    if (i + 16 <= count) {
+        vector(i);
+        i += 16;
+    }
+    if (i < count) vector(count - 16);
+}
+
 template <unsigned T>
 struct RectLoop {
     static void run(const Rows& r, size_t rowBytes) {
@@ -47,6 +86,13 @@ struct RectLoop {
             if (rowBytes >= kShortRow) {
                 for (int y = 0; y < height; ++y, d += dstStride, s += srcStride)
                     std::memcpy(d, s, rowBytes);
+                return;
+            }
+        }
+        if constexpr (idempotent<T>()) {
+            if (rowBytes >= 16) {
+                for (int y = 0; y < height; ++y, d += dstStride, s += srcStride)
+                    overlappingRowLoop<T>(d, s, rowBytes);
                 return;
             }
         }
