@@ -104,7 +104,6 @@ using Mono24 = MonoRows<3, T>;
 template <unsigned T>
 using Mono32 = MonoRows<4, T>;
 
-
 // ---- colour into colour, plain (16 -> 32 with SSE2, which every processor here has) ----
 
 // Pixel by pixel from `from` to the end of every row: the whole loop without vector units, the
@@ -122,29 +121,22 @@ GDI_ALWAYS_INLINE void plainPixels(uint8_t* dst, const uint8_t* src, int from, i
 // colours does.
 inline uint32_t sameBits(uint32_t v) { return v; }
 
-template <unsigned T>
-struct Rows32to24 {
+template <int DstBytes, int SrcBytes, unsigned T>
+struct PlainRows {
     static void run(const Rows& r, const MonoPattern*) {
         const int width = r.width, height = r.height;
         const ptrdiff_t dstStride = r.dstStride, srcStride = r.srcStride;
         uint8_t* d = r.dst;
         const uint8_t* s = r.src;
         for (int y = 0; y < height; ++y, d += dstStride, s += srcStride)
-            plainPixels<3, 4, T>(d, s, 0, width, sameBits);
+            plainPixels<DstBytes, SrcBytes, T>(d, s, 0, width, sameBits);
     }
 };
 
 template <unsigned T>
-struct Rows24to32 {
-    static void run(const Rows& r, const MonoPattern*) {
-        const int width = r.width, height = r.height;
-        const ptrdiff_t dstStride = r.dstStride, srcStride = r.srcStride;
-        uint8_t* d = r.dst;
-        const uint8_t* s = r.src;
-        for (int y = 0; y < height; ++y, d += dstStride, s += srcStride)
-            plainPixels<4, 3, T>(d, s, 0, width, sameBits);
-    }
-};
+using Rows32to24 = PlainRows<3, 4, T>;
+template <unsigned T>
+using Rows24to32 = PlainRows<4, 3, T>;
 
 template <unsigned T>
 struct Rows16to32 {
@@ -321,7 +313,7 @@ struct Ssse3Rows32to24 {
                 combine16<T>(d + 32,
                              _mm_or_si128(_mm_shuffle_epi8(c, cLow), _mm_shuffle_epi8(e, dHigh)));
             }
-            plainPixels<3, 4, T>(dstRow, srcRow, i, width, sameBits);
+            plainPixels<3, 4, T>(dstRow, srcRow, i, width, sameBits);  // the last 0 to 15
         }
     }
 };
@@ -348,7 +340,7 @@ struct Ssse3Rows24to32 {
                 combine16<T>(d + 32, _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread));
                 combine16<T>(d + 48, _mm_shuffle_epi8(c, spreadHigh));
             }
-            plainPixels<4, 3, T>(dstRow, srcRow, i, width, sameBits);
+            plainPixels<4, 3, T>(dstRow, srcRow, i, width, sameBits);  // the last 0 to 15
         }
     }
 };
