@@ -1,6 +1,9 @@
 // BitBlt pixel semantics: raster operations, format conversions, overlap, clipping, single pixels.
 #include <gtest/gtest.h>
 #include <windows.h>
+#ifndef _WIN32
+#include <standin/extras.h>  // the stand-in's switch for its plain loops
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -872,12 +875,14 @@ uint32_t widen555(uint32_t v) {
 
 }  // namespace
 
-TEST(GdiBlit, FrameBlitsFollowTheirRuleAtEveryWidthAndOffset) {
-    // The pairs of formats a sprite frame uses, each with the rule that turns a source pixel
-    // into the destination's format before the operation: widths across the 16-pixel blocks of
-    // vector loops and past 256 bytes a row, starts inside a byte of the monochrome source, and
-    // spans clipped at either edge of the destination. The source is bottom-up, so its rows run
-    // against memory order.
+namespace {
+
+// The pairs of formats a sprite frame uses, each with the rule that turns a source pixel into
+// the destination's format before the operation: widths across the 16-pixel blocks of vector
+// loops and past 256 bytes a row, starts inside a byte of the monochrome source, and spans
+// clipped at either edge of the destination. The source is bottom-up, so its rows run against
+// memory order.
+void checkFrameBlits() {
     struct Pair {
         const char* name;
         Kind from, to;
@@ -961,3 +966,18 @@ TEST(GdiBlit, FrameBlitsFollowTheirRuleAtEveryWidthAndOffset) {
         }
     }
 }
+
+}  // namespace
+
+TEST(GdiBlit, FrameBlitsFollowTheirRuleAtEveryWidthAndOffset) { checkFrameBlits(); }
+
+#ifndef _WIN32
+// The stand-in's plain loops, which serve processors without byte shuffles, by the same rules.
+TEST(GdiBlit, FrameBlitsWithoutByteShufflesFollowTheSameRules) {
+    struct PlainLoops {
+        PlainLoops() { standin::allowByteShuffles(false); }
+        ~PlainLoops() { standin::allowByteShuffles(true); }
+    } plain;
+    checkFrameBlits();
+}
+#endif

@@ -16,4 +16,9 @@ WINGDIAPI void advanceTickCount(DWORD ticks);
 WINGDIAPI std::vector<std::string> debugOutput();
 WINGDIAPI void clearDebugOutput();
 
+// Whether BitBlt uses its loops built on SSSE3 byte shuffles where the processor has them (the
+// default). Switched off, every blit takes the plain loops that serve processors without them,
+// so that tests check those too.
+WINGDIAPI void allowByteShuffles(bool allowed);
+
 }  // namespace standin

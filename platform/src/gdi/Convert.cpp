@@ -1,7 +1,11 @@
 // Converting row loops: monochrome through byte masks, 24 <-> 32 and 16 -> 32 bits, per operation.
 #include "Convert.h"
 
+#include <standin/extras.h>
+
 #include <cstring>
+
+#include "Objects.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -347,12 +351,14 @@ struct Ssse3Rows24to32 {
 
 #undef GDI_SSSE3
 
+bool shufflesAllowed = true;  // changed under the GDI lock, like every use
+
 bool haveSsse3() {
     static const bool have = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;
     }();
-    return have;
+    return have && shufflesAllowed;
 }
 #else
 bool haveSsse3() { return false; }
@@ -424,3 +430,16 @@ ConvertFn colourFunction(int dstBpp, int srcBpp, Rop rop) {
 }
 
 }  // namespace gdi
+
+namespace standin {
+
+void allowByteShuffles(bool allowed) {
+    gdi::GdiHold hold(gdi::gdiLock);
+#ifdef __SSE2__
+    gdi::shufflesAllowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
+
+}  // namespace standin
