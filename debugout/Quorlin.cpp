@@ -39,12 +39,12 @@ HostRef getStr(HostRef instance, int32_t) {
 
 void setStr(HostRef instance, int32_t, HostRef string) {
     QuorlinData* data = quorlinData(instance);
+    // The new value is locked before the old one is let go, so setting the same string again can
+    // never free it in between.
+    if (string) host::REALLockString(string);
     if (data->value) host::REALUnlockString(data->value);
-    data->value = nullptr;
-    if (!string) return;
-    host::REALLockString(string);
     data->value = string;
-    writeLine(string);
+    if (string) writeLine(string);
 }
 
 void drelboString(HostRef string) {

@@ -86,12 +86,11 @@ void setSpriteImage(SpriteData* sprite, HostRef picture) {
         if (sprite->surface) releaseImage(sprite->surface, sprite->image);
         sprite->spriteImage = nullptr;
     }
-    if (sprite->image) {
-        host::REALUnlockObject(sprite->image);
-        sprite->image = nullptr;
-    }
-    sprite->image = picture;
+    // The new picture is locked before the old one is let go, so giving the same picture again can
+    // never free it in between.
     host::REALLockObject(picture);
+    if (sprite->image) host::REALUnlockObject(sprite->image);
+    sprite->image = picture;
     if (sprite->surface) sprite->spriteImage = acquireImage(sprite->surface, sprite->image);
     sprite->dirty = 1;
 }

@@ -85,11 +85,12 @@ void setDepth(HostRef control, int32_t, int32_t value) {
 
 void setBackdrop(HostRef control, int32_t, HostRef picture) {
     SurfaceData* surface = surfaceData(control);
+    // Locked before the old one is let go: the same picture again is never freed in between.
+    host::REALLockObject(picture);
     if (surface->backdrop) host::REALUnlockObject(surface->backdrop);
     delete surface->backdropImage;
     surface->backdropImage = nullptr;
     surface->backdrop = picture;
-    host::REALLockObject(picture);
     if (host::inRuntime() && surface->tileBuffer) rebuildBuffers(surface);
 }
 

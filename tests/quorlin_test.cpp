@@ -103,3 +103,16 @@ TEST_F(QuorlinTest, LongLinesAreSplitIntoPiecesThatFitTheBuffer) {
         EXPECT_EQ(got.size(), expectedPieces) << "length " << length;
     }
 }
+
+TEST_F(QuorlinTest, SettingTheOnlyHeldValueAgainKeepsItAlive) {
+    hostsim::Ref q = make("Quorlin");
+    hostsim::Ref s = host.newString("mine");
+    host.set(q, "Str", word(s));
+    host.release(s);  // the instance's lock is the only one left
+    host.set(q, "Str", word(s));
+    EXPECT_TRUE(host.alive(s));
+    EXPECT_EQ(readStr(q), word(s));
+    EXPECT_EQ(lines().back(), "mine\n");
+    host.set(q, "Str", 0);
+    EXPECT_FALSE(host.alive(s));
+}

@@ -94,3 +94,15 @@ TEST_F(SpriteTest, CloseGivesBackThePictureAndIsHarmlessTwice) {
     host.set(sprite, "X", 3);
     EXPECT_EQ(host.get(sprite, "X"), 3);
 }
+
+TEST_F(SpriteTest, GivingTheOnlyHeldPictureAgainKeepsItAlive) {
+    hostsim::Ref sprite = make("Sprite");
+    hostsim::Ref picture = host.newObject("picture");
+    host.set(sprite, "Image", word(picture));
+    host.release(picture);  // the sprite's lock is the only one left
+    host.set(sprite, "Image", word(picture));
+    EXPECT_TRUE(host.alive(picture));
+    EXPECT_EQ(host.get(sprite, "Image"), word(picture));
+    host.call(sprite, "Close");
+    EXPECT_FALSE(host.alive(picture));
+}
