@@ -35,17 +35,6 @@ double secondsPerCall(F&& call) {
     return batches[batches.size() / 2];
 }
 
-HBITMAP dib32(int width, int height, void** bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-}
-
 }  // namespace
 
 int main() {
@@ -63,9 +52,8 @@ int main() {
     });
     const double memcpyBandwidth = frameBytes / copy;
 
-    void *sourceBits = nullptr, *destinationBits = nullptr;
-    HBITMAP source = dib32(kWidth, kHeight, &sourceBits), destination = dib32(kWidth, kHeight, &destinationBits);
-    std::memset(sourceBits, 0x5A, frameBytes);
+    HBITMAP source = tarnwick::createDibBitmap(kWidth, kHeight, 32);
+    HBITMAP destination = tarnwick::createDibBitmap(kWidth, kHeight, 32);
     const double blit = secondsPerCall([&] {
         tarnwick::copyRect(source, 0, 0, kWidth, kHeight, destination, 0, 0, SRCCOPY);
     });
