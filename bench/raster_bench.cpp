@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +69,46 @@ struct Surface {
         DeleteObject(bitmap);
     }
 };
+
+// A 1-bit DIB section with a black and white table, top-down.
+HBITMAP monoDib(int width, int height) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info;
+    std::memset(&info, 0, sizeof info);
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = -height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                            nullptr, 0);
+}
+
+// What a long run leaves behind: bitmaps and contexts made and deleted in a scrambled order, so
+// that free handles are scattered and reused, with some of each still alive afterwards. Those
+// survivors are left for the process's end on purpose.
+void churnHandles() {
+    std::vector<HGDIOBJ> live;
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 6000; ++round) {
+        if (next() % 3 == 0)
+            live.push_back(CreateCompatibleDC(nullptr));
+        else
+            live.push_back(CreateBitmap(1 + int(next() % 40), 1 + int(next() % 40), 1, 1, nullptr));
+        if (live.size() > 600 || next() % 2 == 0) {
+            const size_t victim = next() % live.size();
+            DeleteObject(live[victim]);
+            live[victim] = live.back();
+            live.pop_back();
+        }
+    }
+}
 
 // Through a volatile pointer, so that the compiler cannot drop or merge the copies.
 void* (*volatile copyBytes)(void*, const void*, size_t) = std::memcpy;
@@ -184,6 +225,44 @@ int main() {
     std::printf("context_cycle_1x1 %.0f ns\n", cycle * 1e9);
     DeleteObject(from1);
     DeleteObject(to1);
+
+    // The collision test's read of one mask pixel, each through a context of its own, after a
+    // long run has scattered the handle tables: thousands of bitmaps and contexts made and
+    // deleted out of order, a few hundred of each still alive.
+    churnHandles();
+    HBITMAP monoMask = CreateBitmap(32, 32, 1, 1, nullptr);
+    HBITMAP dibMask = monoDib(32, 32);
+    for (const auto& [name, readMask] : {std::pair{"pixel_read_cycle_mono", monoMask},
+                                         std::pair{"pixel_read_cycle_mono_dib", dibMask}}) {
+        HBITMAP target = readMask;
+        {  // a disc, so that the reads see both colours
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, target);
+            for (int py = 0; py < 32; ++py)
+                for (int px = 0; px < 32; ++px)
+                    if ((px - 15) * (px - 15) + (py - 15) * (py - 15) <= 225)
+                        SetPixel(dc, px, py, RGB(255, 255, 255));
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+        }
+        unsigned at = 0, white = 0;
+        const double read = secondsPerRun([&] {
+            at = (at + 37) & 1023;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, target);
+            COLORREF colour = GetPixel(dc, int(at & 31), int(at >> 5));
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+            white += colour == RGB(255, 255, 255);
+        });
+        if (white == 0) {
+            std::fprintf(stderr, "%s: the mask read as all black\n", name);
+            return 1;
+        }
+        std::printf("%s %.1f ns\n", name, read * 1e9);
+    }
+    DeleteObject(monoMask);
+    DeleteObject(dibMask);
 
     SelectObject(maskDc, maskPrevious);
     DeleteDC(maskDc);
