@@ -6,3 +6,4 @@
 #include "standin/wintypes.h"
 #include "standin/winkernel.h"
 #include "standin/wingdi.h"
+#include "standin/winuser.h"

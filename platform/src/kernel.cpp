@@ -1,4 +1,4 @@
-// The stand-in's tick count (a settable clock) and its process-wide debugger-output sink.
+// The stand-in's tick count (a settable clock), its process-wide debugger-output sink and its one thread's id.
 #include <windows.h>
 
 #include <standin/extras.h>
@@ -17,6 +17,8 @@ std::vector<std::string>& sink() {
 extern "C" DWORD WINAPI GetTickCount(void) { return gTicks; }
 
 extern "C" void WINAPI OutputDebugStringA(LPCSTR text) { sink().emplace_back(text ? text : ""); }
+
+extern "C" DWORD WINAPI GetCurrentThreadId(void) { return 0x1001; }
 
 namespace standin {
 

@@ -1,4 +1,4 @@
-// Kernel services: the tick count and the debugger output.
+// Kernel services: the tick count, the debugger output and the thread's id.
 #pragma once
 
 #include "wintypes.h"
@@ -6,4 +6,6 @@
 extern "C" {
 WINBASEAPI DWORD WINAPI GetTickCount(void);
 WINBASEAPI void WINAPI OutputDebugStringA(LPCSTR text);
+// Everything here runs on one thread, whose id is a constant.
+WINBASEAPI DWORD WINAPI GetCurrentThreadId(void);
 }
