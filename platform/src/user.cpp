@@ -1,6 +1,8 @@
 // The stand-in's windowing and input: window classes, message-only windows, the one message queue, key and button state.
 #include <windows.h>
 
+#include <standin/extras.h>
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -33,6 +35,12 @@ struct State {
     BYTE keys[256] = {};         // the thread's state: 0x80 down, 0x01 toggled
     bool asyncDown[256] = {};
     bool pressedSinceQuery[256] = {};
+
+    DWORD ticksPerPeek = 0;
+    standin::PeekMessageHook hook;
+    unsigned hookCalls = 0;
+    bool inHook = false;
+    bool failKeyboardState = false;
 };
 
 // Never destroyed: a host torn down during the process's exit may still post or peek.
@@ -218,6 +226,18 @@ BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPAR
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     State& s = state();
+    if (!s.inHook) {
+        if (s.ticksPerPeek) standin::advanceTickCount(s.ticksPerPeek);
+        if (s.hook) {
+            standin::PeekMessageHook hook = s.hook;  // the hook may replace or remove itself
+            struct Guard {
+                bool& flag;
+                ~Guard() { flag = false; }
+            } guard{s.inHook};
+            s.inHook = true;
+            hook(++s.hookCalls);
+        }
+    }
     if (!msg || (window && window != kThreadMessagesOnly && !IsWindow(window))) return FALSE;
     for (auto m = s.queue.begin(); m != s.queue.end(); ++m) {
         if (!matches(*m, window, filterMin, filterMax)) continue;
@@ -243,7 +263,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
 }
 
 BOOL WINAPI GetKeyboardState(PBYTE keyState) {
-    if (!keyState) return FALSE;
+    if (!keyState || state().failKeyboardState) return FALSE;
     std::memcpy(keyState, state().keys, sizeof state().keys);
     return TRUE;
 }
@@ -283,3 +303,22 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
 }
 
 }  // extern "C"
+
+namespace standin {
+
+void setTicksPerPeekMessage(DWORD ticks) { state().ticksPerPeek = ticks; }
+
+void setPeekMessageHook(PeekMessageHook hook) {
+    state().hook = std::move(hook);
+    state().hookCalls = 0;
+}
+
+void failGetKeyboardState(bool fail) { state().failKeyboardState = fail; }
+
+void resetMessageExtras() {
+    setTicksPerPeekMessage(0);
+    setPeekMessageHook(nullptr);
+    failGetKeyboardState(false);
+}
+
+}  // namespace standin
