@@ -96,11 +96,13 @@ Host::Host() {
     gCurrent = this;
     startDebugCapture();
     debugMark_ = capturedDebugOutput().size();
+    isolateInput();
     registerCoreEntries(*this);
     registerPictureEntries(*this);
 }
 
 Host::~Host() {
+    closeMessages();
     unload();
     tearingDown_ = true;
     std::unordered_map<Ref, Object> all = std::move(objects_);
@@ -199,6 +201,7 @@ Ref Host::adopt(Kind kind, void* memory, std::function<void()> destroy, std::str
     object.memory = memory;
     object.destroy = std::move(destroy);
     object.label = std::move(label);
+    object.serial = ++serials_;
     objects_[memory] = std::move(object);
     return memory;
 }

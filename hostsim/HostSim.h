@@ -100,6 +100,8 @@ public:
     // What is still held or went wrong: empty when every reference was given back.
     std::string report() const;
     const std::vector<std::string>& protocolErrors() const { return errors_; }
+    // For a test that provoked an error on purpose and has checked it.
+    void clearProtocolErrors() { errors_.clear(); }
 
     // Control bounds in the window, as GetControlBounds reports them and ctlPosSetter changes them.
     void setBounds(Ref control, int left, int top, int width, int height);
@@ -151,6 +153,26 @@ public:
     // Saves a picture, a graphics object or the window as PNG.
     bool savePng(Ref pictureOrGraphics, const std::string& path) const;
 
+    // Messages (Messages.cpp). The window has a message-only window behind it, made on first use and
+    // destroyed with the host, so that nothing a finished test left queued reaches the next one.
+    // Posts a message to the thread's queue; `call` runs when it is dispatched, by a plug-in's run
+    // loop or by pumpMessages. This is how a program reaches methods and properties mid-loop.
+    void post(std::function<void()> call);
+    // Posts the paint message; dispatched, it runs the redraw handler of every live control, oldest first.
+    void postPaint();
+    // Dispatches every queued message, those posted meanwhile too, as a host's own loop does between
+    // calls; answers how many it took. A call that always posts another keeps it going.
+    int pumpMessages();
+    // The key as GetKeyboardState reports it (bit 0x80). A left or right Shift, Control or Alt also
+    // holds the generic key while either side is down, as a keyboard does.
+    void setKey(int virtualKey, bool down);
+    // The left button as GetAsyncKeyState(VK_LBUTTON) reports it, sent with SendInput.
+    void setMouseButton(bool down);
+    // The message-only window (an HWND), made on first use.
+    void* messageWindow();
+    // Posted calls that have not run yet.
+    int pendingCalls() const { return static_cast<int>(posted_.size()); }
+
     // --- used by the host entries ---
     void countWindowDCRequest() { ++windowDCRequests_; }
     void* resolve(const char* name);
@@ -162,6 +184,9 @@ public:
     intptr_t raise(Ref control, int eventIndex, const std::vector<intptr_t>& args);
     Ref pluginNewInstance(const char* className);
     void moveControl(Ref control, int32_t selector, int32_t value);
+    // What the message-only window's procedure does with a posted call and with the paint message.
+    void runPosted(uintptr_t id);
+    void paintControls();
 
     enum class Kind { Instance, String, Picture, Graphics };
     struct Object {
@@ -173,6 +198,7 @@ public:
         bool isControl = false;
         host::HostRect bounds{0, 0, 0, 0};
         std::string label;
+        uint64_t serial = 0;  // creation order; an address may be reused, a serial never
     };
     Object* object(Ref ref);
     const Object* object(Ref ref) const;
@@ -183,6 +209,7 @@ public:
 
 private:
     void unload();
+    void closeMessages();
     struct RecordTables {
         const host::PropertyRecord* properties;
         int propertyCount;
@@ -214,6 +241,12 @@ private:
     std::vector<EventCall> eventLog_;
     std::vector<std::string> errors_;
     size_t debugMark_ = 0;
+    uint64_t serials_ = 0;
+    void* messageWindow_ = nullptr;
+    uintptr_t nextCall_ = 1;
+    std::map<uintptr_t, std::function<void()>> posted_;
+    std::set<int> heldKeys_;
+    bool mouseDown_ = false;
 };
 
 // Calls a plug-in function word with word-sized arguments (every host call is cdecl).

@@ -1,4 +1,4 @@
-// The simulator's few platform services: loading libraries and capturing the debugger output.
+// The simulator's few platform services: loading libraries, capturing the debugger output, keeping input apart.
 #pragma once
 
 #include <string>
@@ -16,5 +16,10 @@ void startDebugCapture();
 void stopDebugCapture();
 std::vector<std::string> capturedDebugOutput();
 void clearCapturedDebugOutput();
+
+// Input sent by this process reaches no other process's key state (once per process, before any window).
+void isolateInput();
+// The stand-in's test switches of the message queue back to their defaults; nothing to do on Windows.
+void resetMessageExtras();
 
 }  // namespace hostsim

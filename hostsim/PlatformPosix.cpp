@@ -1,4 +1,4 @@
-// Library loading with dlopen, and the debugger output read back from the stand-in's sink.
+// Library loading with dlopen, the debugger output read back from the stand-in's sink, and its extras reset.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -32,5 +32,9 @@ void startDebugCapture() {}
 void stopDebugCapture() {}
 std::vector<std::string> capturedDebugOutput() { return standin::debugOutput(); }
 void clearCapturedDebugOutput() { standin::clearDebugOutput(); }
+
+// The stand-in's key state belongs to this process alone.
+void isolateInput() {}
+void resetMessageExtras() { standin::resetMessageExtras(); }
 
 }  // namespace hostsim

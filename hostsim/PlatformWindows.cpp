@@ -1,7 +1,8 @@
-// Library loading with LoadLibrary, and the debugger output caught as the exception it raises.
+// Library loading with LoadLibrary, the debugger output caught as the exception it raises, a desktop of our own.
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 
 #include "Platform.h"
 
@@ -63,5 +64,20 @@ void stopDebugCapture() {
 
 std::vector<std::string> capturedDebugOutput() { return gCaptured; }
 void clearCapturedDebugOutput() { gCaptured.clear(); }
+
+// The asynchronous key and button state belongs to a desktop, and under Wine every test process
+// shares the default one: a button pressed in one test would stop another test's run loop. A
+// desktop per process keeps them apart. Where it cannot be had, input goes to the shared desktop.
+void isolateInput() {
+    static bool tried = false;
+    if (tried) return;
+    tried = true;
+    char name[64];
+    std::snprintf(name, sizeof name, "hostsim-%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+    HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop && !SetThreadDesktop(desktop)) CloseDesktop(desktop);
+}
+
+void resetMessageExtras() {}
 
 }  // namespace hostsim
