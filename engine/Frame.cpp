@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/Arithmetic.h"
+#include "engine/Layout.h"
 #include "engine/OverlapIndex.h"
 #include "engine/Rect16.h"
+#include "engine/Scroll.h"
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
@@ -87,7 +89,10 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite) {
 
 void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
     if (!surface->frameBuffer || !surface->gfx) return;
-    const int32_t relX = wrapSub(sprite->drawnX, surface->scrollX), relY = wrapSub(sprite->drawnY, surface->scrollY);
+    ++surface->changes;
+    // Where the frame buffer shows it, which lags a ScrollX or ScrollY written since the last frame.
+    const ViewBuffer* view = viewBuffer(surface);
+    const int32_t relX = wrapSub(sprite->drawnX, view->shownX), relY = wrapSub(sprite->drawnY, view->shownY);
     const int32_t width = sprite->drawnWidth, height = sprite->drawnHeight;
     if (relX >= surface->frameBuffer->width || int64_t{relX} + width < 0 || relY >= surface->frameBuffer->height ||
         int64_t{relY} + height < 0)
@@ -161,7 +166,11 @@ void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
 }
 
 void renderFrame(SurfaceData* surface) {
-    if (!surface->frameBuffer || !surface->gfx) return;
+    // Scrolling to a ScrollX or ScrollY written since the last frame can raise PaintTile, whose
+    // handler may close or rebuild the surface: what the passes use is read after it.
+    followScroll(surface);
+    if (!surface->frameBuffer || !surface->gfx || !surface->tileBuffer) return;
+    ++surface->changes;
     PtrArray& list = surface->sprites;
     const int32_t viewWidth = surface->frameBuffer->width, viewHeight = surface->frameBuffer->height;
 

@@ -1,11 +1,27 @@
 // The surface's buffers: frame buffer, tile buffer, backdrop image and dirty map, sized to the control.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/SurfaceData.h"
+#include "graphics/Offscreen.h"
 
 namespace tarnwick {
 
 constexpr int kTileSize = 64;
+
+// The frame buffer. It remembers the scroll position its picture shows: ScrollX and ScrollY are
+// written by the host without plug-in code, and the next frame scrolls to what was written.
+class ViewBuffer : public Offscreen {
+public:
+    ViewBuffer(int16_t width, int16_t height, int16_t depth, int32_t scrollX, int32_t scrollY)
+        : Offscreen(width, height, depth), shownX(scrollX), shownY(scrollY) {}
+    int32_t shownX;
+    int32_t shownY;
+};
+
+// The frame buffer as the engine made it, or null.
+inline ViewBuffer* viewBuffer(SurfaceData* surface) { return static_cast<ViewBuffer*>(surface->frameBuffer); }
 
 // Makes all four anew from the control's current size and paints the whole background.
 void rebuildBuffers(SurfaceData* surface);

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/CollisionMonitor.h"
 #include "engine/Frame.h"
 #include "engine/ImageCache.h"
 
@@ -27,6 +28,7 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
     resortSprite(surface, sprite);
     host::REALLockObject(sprite->object);
     if (sprite->image) sprite->spriteImage = acquireImage(surface, sprite->image);
+    if (surface->collisions) surface->collisions->addSprite(sprite);
 }
 
 void detachSprite(SurfaceData* surface, SpriteData* sprite) {
@@ -39,6 +41,7 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
         releaseImage(surface, sprite->image);
         sprite->spriteImage = nullptr;
     }
+    if (surface->collisions) surface->collisions->removeSprite(sprite);
     if (sprite->surface != surface) return;
     sprite->surface = nullptr;
     int found = findSprite(surface, sprite);

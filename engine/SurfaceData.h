@@ -16,7 +16,11 @@ class CollisionMonitor;
 struct SurfaceData {
     host::HostRef backdrop;  // locked while set
     uint8_t clickToStop;
-    uint8_t unused5[3];
+    // Counters (wrapping) by which a loop that raised an event learns what the handler did meanwhile:
+    // closes of the surface; rebuilds and releases of its buffers; and every change of the frame
+    // buffer or the tile layer outside the loop itself (rebuilds, releases, scrolls, frames, erasures).
+    uint8_t closes;
+    uint16_t changes;
     int32_t frameSpeed;
     int32_t depth;
     int32_t scrollX;
@@ -30,7 +34,7 @@ struct SurfaceData {
     int32_t tileOriginY;
     uint8_t running;
     uint8_t reserved53;
-    uint8_t rebuilds;  // counts buffer rebuilds (wrapping), so a painting loop sees its buffer replaced
+    uint8_t rebuilds;
     uint8_t unused55;
     int32_t dirtyRows;
     int32_t dirtyCols;
@@ -43,6 +47,8 @@ struct SurfaceData {
 
 static_assert(sizeof(SurfaceData) == 128);
 static_assert(offsetof(SurfaceData, clickToStop) == 4);
+static_assert(offsetof(SurfaceData, closes) == 5);
+static_assert(offsetof(SurfaceData, changes) == 6);
 static_assert(offsetof(SurfaceData, frameSpeed) == 8);
 static_assert(offsetof(SurfaceData, depth) == 12);
 static_assert(offsetof(SurfaceData, scrollX) == 16);

@@ -8,7 +8,9 @@
 
 namespace tarnwick {
 
-// tileIndex(v) = floor(v / 64), rounding towards minus infinity.
+// floor(v / 64), rounding towards minus infinity, for every 32-bit v.
+int32_t floorTile(int32_t v);
+// The same as a 16-bit tile index, the form in which the PaintTile event receives it.
 int16_t tileIndex(int32_t v);
 void paintAllTiles(SurfaceData* surface);
 // Repaints every tile that touches the closed rectangle (x, y) to (x + w, y + h) of the tile buffer.

@@ -2,6 +2,7 @@
 #include "SpriteClass.h"
 
 #include "engine/Arithmetic.h"
+#include "engine/CollisionMonitor.h"
 #include "engine/ImageCache.h"
 #include "engine/SpriteList.h"
 #include "engine/SurfaceData.h"
@@ -70,7 +71,11 @@ void setScreenY(HostRef instance, int32_t, int32_t value) {
     sprite->y = sprite->surface ? wrapAdd(value, sprite->surface->scrollY) : value;
 }
 
-void setGroup(HostRef instance, int32_t, int32_t value) { spriteData(instance)->group = value; }
+void setGroup(HostRef instance, int32_t, int32_t value) {
+    SpriteData* sprite = spriteData(instance);
+    sprite->group = value;
+    if (sprite->surface && sprite->surface->collisions) sprite->surface->collisions->regroupSprite(sprite);
+}
 
 // The new stacking shows where the sprite is next redrawn: nothing is marked here.
 void setPriority(HostRef instance, int32_t, int32_t value) {

@@ -3,6 +3,7 @@
 
 #include "engine/Layout.h"
 #include "engine/SurfaceEvents.h"
+#include "surface/Keyboard.h"
 #include "graphics/Offscreen.h"
 #include "host/HostApi.h"
 
@@ -28,10 +29,15 @@ const host::PropertyRecord surfaceProperties[] = {
     {nullptr, "ScrollX", "Integer", 2, standardAccessor, standardAccessor, 16, {}},
 };
 
-// Run, Stop, Close, KeyTest and Scroll join this table with the animation loop.
+// Close is another name of Stop: it ends the loop, it does not close the control.
 const host::MethodRecord surfaceMethods[] = {
+    {hostFunction(run), 0, "Run"},
+    {hostFunction(stop), 0, "Close"},
+    {hostFunction(stop), 0, "Stop"},
     {hostFunction(newSprite), 0, "NewSprite(Image as Picture, X as Integer, Y as Integer) as Sprite"},
     {hostFunction(attach), 0, "Attach(s as Sprite)"},
+    {hostFunction(keyTest), 0, "KeyTest(KeyCode as Integer) as Boolean"},
+    {hostFunction(scroll), 0, "Scroll(dx as Integer, dy as Integer)"},
     {hostFunction(update), 0, "Update"},
 };
 
@@ -45,7 +51,7 @@ const host::BehaviourRecord behaviour = {{
 
 host::ControlRecord surfaceControl = {
     host::kInterfaceVersion, "SpriteSurface", sizeof(SurfaceData), 0, {188, 189, 256, 192},
-    surfaceProperties, 11, surfaceMethods, 3, surfaceEvents, kSurfaceEventCount, &behaviour, 0, {},
+    surfaceProperties, 11, surfaceMethods, 8, surfaceEvents, kSurfaceEventCount, &behaviour, 0, {},
 };
 
 SurfaceData* surfaceData(HostRef control) { return host::instanceData<SurfaceData>(control, surfaceControl); }

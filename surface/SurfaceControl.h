@@ -24,11 +24,16 @@ void surfaceClose(host::HostRef control);
 void surfaceRedraw(host::HostRef control);
 
 // Methods.
+void run(host::HostRef control);
+void stop(host::HostRef control);  // also bound to Close
 host::HostRef newSprite(host::HostRef control, host::HostRef image, int32_t x, int32_t y);
 void attach(host::HostRef control, host::HostRef sprite);
+void scroll(host::HostRef control, int32_t dx, int32_t dy);
 void update(host::HostRef control);
 
-// The end of every frame: the program's NextFrame.
+// One frame: compose and show it, raise its Collision events, then refresh the keys and raise NextFrame.
+void composeFrame(SurfaceData* surface);
+// The end of every frame: the key refresh and the program's NextFrame.
 void endFrame(SurfaceData* surface);
 
 // Depth as stored: 0, 8, 16 or 32.

@@ -2,9 +2,11 @@
 #include <memory>
 
 #include "SurfaceControl.h"
+#include "engine/CollisionMonitor.h"
 #include "engine/Frame.h"
 #include "engine/ImageCache.h"
 #include "engine/Layout.h"
+#include "engine/SurfaceEvents.h"
 #include "graphics/GraphicsOps.h"
 #include "sprite/SpriteClass.h"
 
@@ -16,16 +18,23 @@ void surfaceOpen(HostRef control) {
     if (!host::inRuntime()) return;
     SurfaceData* surface = surfaceData(control);
     if (!surface->gfx) surface->gfx = new GraphicsOps;
+    // Only a program that handles Collision gets a monitor, for the life of the control.
+    if (!surface->collisions && eventHandler(surface, SurfaceEvent::Collision))
+        surface->collisions = new CollisionMonitor(surface);
 }
 
 void surfaceClose(HostRef control) {
     SurfaceData* surface = surfaceData(control);
+    ++surface->closes;
     // Last first; each Close takes its sprite out of the list, so the count is read again each time.
     for (int i = surface->sprites.count - 1; i >= 0; --i)
         if (i < surface->sprites.count) spriteClose(spriteAt(surface, i)->object);
     releaseBuffers(surface);
     delete surface->gfx;
     surface->gfx = nullptr;
+    // A collision pass running on the monitor deletes it when it ends.
+    if (surface->collisions) surface->collisions->retire();
+    surface->collisions = nullptr;
     if (surface->backdrop) host::REALUnlockObject(surface->backdrop);
     surface->backdrop = nullptr;
     surface->sprites.reset();

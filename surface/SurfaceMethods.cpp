@@ -1,12 +1,12 @@
-// The SpriteSurface methods NewSprite, Attach and Update, and the end of every frame.
+// The SpriteSurface methods NewSprite, Attach, Scroll and Update.
 #include "SurfaceControl.h"
 
 #include <limits>
 
 #include "engine/Frame.h"
 #include "engine/Layout.h"
+#include "engine/Scroll.h"
 #include "engine/SpriteList.h"
-#include "engine/SurfaceEvents.h"
 #include "sprite/SpriteClass.h"
 
 namespace tarnwick {
@@ -36,17 +36,19 @@ void attach(HostRef control, HostRef object) {
     attachSprite(surfaceData(control), spriteData(object));
 }
 
-void endFrame(SurfaceData* surface) {
-    using NextFrame = void (*)(HostRef control);
-    if (host::HostFunction handler = eventHandler(surface, SurfaceEvent::NextFrame))
-        reinterpret_cast<NextFrame>(handler)(surface->control);
-}
-
+// One frame of the loop without the loop; it works inside a running loop too, as an extra frame.
 void update(HostRef control) {
     SurfaceData* surface = surfaceData(control);
     ensureLayout(surface);
-    renderFrame(surface);
-    endFrame(surface);
+    composeFrame(surface);
+}
+
+// Shown at once when no loop runs; a running loop shows it with its next frame.
+void scroll(HostRef control, int32_t dx, int32_t dy) {
+    SurfaceData* surface = surfaceData(control);
+    if (dx == 0 && dy == 0) return;
+    scrollSurface(surface, dx, dy);
+    if (surface->frameBuffer && !surface->running) renderFrame(surface);
 }
 
 }  // namespace tarnwick
