@@ -1,5 +1,5 @@
-// Oracle: after every frame of a seeded random scene, the screen equals a full recompose of the scene,
-// and what was presented is made of whole dirty cells.
+// Oracle: after every frame of a seeded random scene, scrolled or not, the screen equals a full
+// recompose of the scene, and what was presented is made of whole dirty cells.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,15 +32,19 @@ struct Lcg {
     }
 };
 
+int floorMod(int v, int m) { return ((v % m) + m) % m; }
+
 }  // namespace
 
 class FrameOracleTest : public SurfaceTest, public ::testing::WithParamInterface<int> {
 protected:
-    // The same scene composed from scratch through the same graphics layer, as the screen would show it.
-    std::vector<uint32_t> recompose(hostsim::Ref control) {
+    // The same scene composed from scratch through the same graphics layer, as the screen would show
+    // it: the backdrop repeated from surface point (0, 0), then every sprite in list order.
+    std::vector<uint32_t> recompose(hostsim::Ref control, hostsim::Ref backdrop) {
         const SurfaceData* d = sd(control);
         std::unique_ptr<tarnwick::Offscreen> fresh(gfx.newOffscreen(kWidth, kHeight, static_cast<int16_t>(d->depth)));
-        gfx.drawImage(d->tileBuffer, d->tileOriginX, d->tileOriginY, kWidth, kHeight, fresh.get(), 0, 0);
+        std::unique_ptr<tarnwick::Offscreen> tile(gfx.newSpriteImage(backdrop, static_cast<int16_t>(d->depth), false));
+        gfx.tileCopy(tile.get(), floorMod(d->scrollX, 100), floorMod(d->scrollY, 80), kWidth, kHeight, fresh.get(), 0, 0);
         for (int i = 0; i < d->sprites.count; ++i) {
             auto* s = static_cast<SpriteData*>(d->sprites.items[i]);
             if (s->spriteImage)
@@ -77,19 +81,25 @@ protected:
             }
     }
 
+    // 120 frames of random moves, picture changes, closes and attaches, and with `scrolls` random
+    // scrolls too: small ones, ones across the tile margin, long jumps and writes of ScrollX/ScrollY.
+    void runScene(bool scrolls);
+
     tarnwick::GraphicsOps gfx;
 };
 
-TEST_P(FrameOracleTest, IncrementalFramesEqualAFullRecompose) {
+void FrameOracleTest::runScene(bool scrolls) {
+    host::hostResolver = hostsim::Host::resolver();  // this suite's own graphics code reads pictures too
     hostsim::Ref control = surface(kLeft, kTop, kWidth, kHeight);
     host.set(control, "Depth", GetParam());
-    host.set(control, "Backdrop", word(picture(100, 80, backdropPixel)));
+    hostsim::Ref backdrop = picture(100, 80, backdropPixel);
+    host.set(control, "Backdrop", word(backdrop));
     std::vector<hostsim::Ref> pictures;
     for (int k = 0; k < 4; ++k) {
         int size = 24 + 8 * k;
         pictures.push_back(picture(size, size, [=](int x, int y) { return spritePixel(k, x, y, size); }));
     }
-    Lcg lcg{20261222u + static_cast<uint32_t>(GetParam())};
+    Lcg lcg{20261222u + static_cast<uint32_t>(GetParam()) + (scrolls ? 7u : 0u)};
     std::vector<hostsim::Ref> sprites;
     // Two static sprites that moving ones keep crossing.
     newSprite(control, pictures[3], 120, 80);
@@ -103,18 +113,32 @@ TEST_P(FrameOracleTest, IncrementalFramesEqualAFullRecompose) {
                 case 0: host.set(s, "Image", word(lcg.next(5) == 4 ? nullptr : pictures[static_cast<size_t>(lcg.next(4))])); break;
                 case 1: host.call(s, "Close"); break;
                 case 2: host.set(s, "Image", word(pictures[static_cast<size_t>(lcg.next(4))])); host.call(control, "Attach", {word(s)}); break;
-                case 3: move(s, -60 + lcg.next(kWidth + 120), -60 + lcg.next(kHeight + 120)); break;  // anywhere, in or out
+                case 3:  // anywhere in or around the view
+                    host.set(s, "ScreenX", -60 + lcg.next(kWidth + 120));
+                    host.set(s, "ScreenY", -60 + lcg.next(kHeight + 120));
+                    break;
                 default: move(s, host.get(s, "X") + lcg.next(41) - 20, host.get(s, "Y") + lcg.next(31) - 15); break;
+            }
+        }
+        if (scrolls && lcg.next(3) == 0) {
+            const int32_t reach = lcg.next(8) == 0 ? 1000 : 1;
+            const int dx = (lcg.next(2) ? 1 : -1) * reach * (lcg.next(4) == 0 ? 60 + lcg.next(100) : lcg.next(21));
+            const int dy = (lcg.next(2) ? 1 : -1) * (lcg.next(4) == 0 ? 60 + lcg.next(100) : lcg.next(15));
+            if (lcg.next(4) == 0) {
+                host.set(control, "ScrollX", host.get(control, "ScrollX") + dx);
+                host.set(control, "ScrollY", host.get(control, "ScrollY") + dy);
+            } else {
+                host.call(control, "Scroll", {dx, dy});
             }
         }
         auto shown = presented(control, [&] { update(control); });
         expectWholeCells(shown, frame);
-        std::vector<uint32_t> want = recompose(control), got = screen();
+        std::vector<uint32_t> want = recompose(control, backdrop), got = screen();
         int wrong = 0;
         for (size_t i = 0; i < want.size() && wrong < 3; ++i)
             if (want[i] != got[i]) {
                 ++wrong;
-                ADD_FAILURE() << "depth " << GetParam() << ", frame " << frame << ", pixel (" << i % kWidth << ", "
+                ADD_FAILURE() << "depth " << GetParam() << (scrolls ? ", scrolled" : "") << ", frame " << frame << ", pixel (" << i % kWidth << ", "
                               << i / kWidth << "): the screen shows " << std::hex << got[i] << ", a recompose " << want[i];
             }
         if (wrong) break;
@@ -122,6 +146,9 @@ TEST_P(FrameOracleTest, IncrementalFramesEqualAFullRecompose) {
     // Sprites left detached still hold their pictures; a program closes them.
     for (hostsim::Ref s : sprites) host.call(s, "Close");
 }
+
+TEST_P(FrameOracleTest, IncrementalFramesEqualAFullRecompose) { runScene(false); }
+TEST_P(FrameOracleTest, ScrolledFramesEqualAFullRecompose) { runScene(true); }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FrameOracleTest, ::testing::Values(16, 32),
                          [](const auto& info) { return "depth" + std::to_string(info.param); });

@@ -59,10 +59,17 @@ TEST_F(SurfaceControlTest, RegisteredAfterSpriteWithItsRecords) {
         EXPECT_EQ(c->properties[i].setter, c->properties[5].setter);
     }
 
-    const char* methods[] = {"NewSprite(Image as Picture, X as Integer, Y as Integer) as Sprite", "Attach(s as Sprite)",
-                             "Update"};
-    ASSERT_EQ(c->methodCount, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_STREQ(c->methods[i].declaration, methods[i]);
+    const char* methods[] = {"Run", "Close", "Stop", "NewSprite(Image as Picture, X as Integer, Y as Integer) as Sprite",
+                             "Attach(s as Sprite)", "KeyTest(KeyCode as Integer) as Boolean",
+                             "Scroll(dx as Integer, dy as Integer)", "Update"};
+    ASSERT_EQ(c->methodCount, 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_STREQ(c->methods[i].declaration, methods[i]);
+        EXPECT_NE(c->methods[i].function, nullptr) << methods[i];
+        EXPECT_EQ(c->methods[i].zero, 0u) << methods[i];
+    }
+    EXPECT_EQ(c->methods[1].function, c->methods[2].function) << "Close is the very function that Stop names";
+    for (int i = 3; i < 8; ++i) EXPECT_NE(c->methods[i].function, c->methods[2].function) << methods[i];
 
     const char* events[] = {"PaintTile(g As Graphics, xpos As Integer, ypos as Integer)", "NextFrame()",
                             "Collision(s1 as Sprite, s2 as Sprite)"};

@@ -37,10 +37,13 @@ protected:
         PluginTest::TearDown();
     }
 
-    // A SpriteSurface placed on the window and opened, as the host does at run time.
-    hostsim::Ref surface(int left, int top, int width, int height) {
+    // A SpriteSurface placed on the window and opened, as the host does at run time. Handlers that
+    // must exist at open (Collision) are installed by beforeOpen.
+    hostsim::Ref surface(int left, int top, int width, int height,
+                         const std::function<void(hostsim::Ref)>& beforeOpen = {}) {
         hostsim::Ref control = make("SpriteSurface");
         host.setBounds(control, left, top, width, height);
+        if (beforeOpen) beforeOpen(control);
         host.behave(control, host::kOpenSlot);
         surfaces_.push_back(control);
         return control;
