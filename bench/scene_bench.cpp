@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostSim.h"
+#include "ReferenceScene.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
 #include "graphics/GraphicsOps.h"
@@ -18,16 +19,12 @@
 namespace {
 
 using hostsim::Ref;
+using refscene::kFrames;
+using refscene::kHeight;
+using refscene::kWarmUp;
+using refscene::kWidth;
 using tarnwick::SpriteData;
 using tarnwick::SurfaceData;
-
-constexpr int kWidth = 640, kHeight = 480;
-constexpr int kFrames = 1050, kWarmUp = 50;
-
-struct Sprite {
-    int x, y, vx, vy;
-    Ref object;
-};
 
 struct Scene {
     const char* name;
@@ -35,46 +32,6 @@ struct Scene {
     int moveEvery;  // a sprite moves when its index is a multiple of this
     uint32_t crc49, crc1049;
 };
-
-uint32_t backdropPixel(int x, int y) {
-    int r = 20 + 2 * x, g = 3 * y, b = (x / 10 + y / 10) % 2 == 0 ? 40 : 200;
-    return static_cast<uint32_t>((r << 16) | (g << 8) | b);
-}
-
-uint32_t discPixel(int k, int x, int y) {
-    static const int red[] = {200, 40, 60, 230}, green[] = {40, 170, 90, 190};
-    int cx = 15 + k % 2, cy = 15 + k / 2;
-    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > 225) return 0xFFFFFF;
-    return static_cast<uint32_t>((red[k] << 16) | (green[k] << 8) | ((8 * x + 2 * y) % 256));
-}
-
-std::vector<Sprite> initialSprites(int count) {
-    uint32_t s = 12345;
-    auto draw = [&] {
-        s = 1664525u * s + 1013904223u;
-        return static_cast<int>(s >> 16);
-    };
-    auto velocity = [](int d) {
-        int r = d % 6;
-        return r < 3 ? r - 3 : r - 2;
-    };
-    std::vector<Sprite> sprites;
-    for (int i = 0; i < count; ++i) {
-        int x = draw() % 609, y = draw() % 449;
-        int vx = velocity(draw()), vy = velocity(draw());
-        sprites.push_back({x, y, vx, vy, nullptr});
-    }
-    return sprites;
-}
-
-void step(Sprite& s) {
-    s.x += s.vx;
-    if (s.x < 0) s.x = -s.x, s.vx = -s.vx;
-    else if (s.x > 608) s.x = 1216 - s.x, s.vx = -s.vx;
-    s.y += s.vy;
-    if (s.y < 0) s.y = -s.y, s.vy = -s.vy;
-    else if (s.y > 448) s.y = 896 - s.y, s.vy = -s.vy;
-}
 
 uint32_t screenCrc(hostsim::Host& host) {
     std::vector<uint32_t> pixels = host.pixels(host.window());
@@ -98,24 +55,8 @@ enum class Compose { Incremental, Full };
 // One variant from its own fresh setup: a new host, surface and sprites.
 Timing run(const Scene& scene, Compose compose) {
     hostsim::Host host;
-    host.loadPlugin("tarnwick");
-    host.openWindow(kWidth, kHeight);
-    Ref control = host.newInstance("SpriteSurface");
-    host.setBounds(control, 0, 0, kWidth, kHeight);
-    host.behave(control, host::kOpenSlot);
-    host.set(control, "Depth", 32);
-    Ref backdrop = host.newPicture(100, 80);
-    host.fillPicture(backdrop, backdropPixel);
-    host.set(control, "Backdrop", reinterpret_cast<intptr_t>(backdrop));
-    Ref pictures[4];
-    for (int k = 0; k < 4; ++k) {
-        pictures[k] = host.newPicture(32, 32);
-        host.fillPicture(pictures[k], [k](int x, int y) { return discPixel(k, x, y); });
-    }
-    std::vector<Sprite> sprites = initialSprites(scene.count);
-    for (size_t i = 0; i < sprites.size(); ++i)
-        sprites[i].object = reinterpret_cast<Ref>(host.call(
-            control, "NewSprite", {reinterpret_cast<intptr_t>(pictures[i % 4]), sprites[i].x, sprites[i].y}));
+    Ref control = refscene::openSurface(host, [](Ref) {});
+    std::vector<refscene::Sprite> sprites = refscene::addSprites(host, control, scene.count);
     host.call(control, "Update");  // setup: the whole view composed and presented
 
     auto* surface = host.data<SurfaceData>(control);
@@ -138,7 +79,7 @@ Timing run(const Scene& scene, Compose compose) {
     for (int frame = 0; frame < kFrames; ++frame) {
         auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < sprites.size(); i += static_cast<size_t>(scene.moveEvery)) {
-            step(sprites[i]);
+            refscene::step(sprites[i]);
             host.set(sprites[i].object, "X", sprites[i].x);
             host.set(sprites[i].object, "Y", sprites[i].y);
         }
@@ -156,10 +97,8 @@ Timing run(const Scene& scene, Compose compose) {
         }
     }
     host.behave(control, host::kCloseSlot);
-    std::sort(times.begin(), times.end());
-    double median = (times[499] + times[500]) / 2;
-    double mean = std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
-    return {median, mean, exact};
+    const refscene::Timing t = refscene::summarise(times);
+    return {t.median, t.mean, exact};
 }
 
 }  // namespace
