@@ -111,7 +111,8 @@ public:
     std::vector<std::string> debugOutput() const;
     void clearDebugOutput();
 
-    // Pictures hold 32-bit pixels whatever depth they were asked for; a new one is white.
+    // Pictures hold 32-bit pixels whatever depth they were asked for; a new one is white. One of
+    // width or height 0 is an empty picture.
     // Colours here are 0xRRGGBB.
     Ref newPicture(int width, int height);
     void setPicturePixel(Ref picture, int x, int y, uint32_t rgb);

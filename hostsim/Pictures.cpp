@@ -158,9 +158,11 @@ void registerPictureEntries(Host& host) {
     host.addEntry("REALGetControlGraphics", reinterpret_cast<void*>(&REALGetControlGraphics));
 }
 
+// A picture may be empty (0 pixels wide or high): it then has no pixels to draw or read.
 Ref Host::newPicture(int width, int height) {
+    if (width < 0 || height < 0) return nullptr;
     Surface* s = makeSurface(width, height);
-    if (!s->bits) {
+    if (!s->bits && width > 0 && height > 0) {
         destroySurface(s);
         std::free(s);
         return nullptr;

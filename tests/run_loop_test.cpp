@@ -1,10 +1,14 @@
 // The run loop: frames with their events, window messages between them, and the ways it ends.
-// FrameSpeed 0 throughout (a frame every turn), so nothing here depends on the clock.
+// FrameSpeed 0 (a frame every turn) but for one test, so that nothing else depends on the clock.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/SurfaceTest.h"
+
+#ifndef _WIN32
+#include <standin/extras.h>
+#endif
 
 class RunLoopTest : public SurfaceTest {
 protected:
@@ -234,4 +238,23 @@ TEST_F(RunLoopTest, ClosingTheControlWhileItsLoopRunsEndsTheLoop) {
         host.call(b, "Close");
         host.behave(control, host::kCloseSlot);
     }
+}
+
+// On Windows the real tick count; on the stand-in a clock that moves 1 ms a turn. Frames start a
+// period apart, but NextFrame comes after the frame is composed, so its times may be closer by the
+// time one frame takes: the bound is generous, and only a lower one holds on a busy machine.
+TEST_F(RunLoopTest, FramesArePacedByTheirPeriod) {
+#ifndef _WIN32
+    standin::setTicksPerPeekMessage(1);
+#endif
+    std::vector<DWORD> times;
+    hostsim::Ref control = nullptr;
+    control = looping([&](int frame) {
+        times.push_back(GetTickCount());
+        if (frame == 4) stop(control);
+    });
+    host.set(control, "FrameSpeed", 2);  // 33 ms
+    run(control);
+    ASSERT_EQ(times.size(), 4u);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 20u) << "frame " << i + 1;
 }

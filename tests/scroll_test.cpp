@@ -312,3 +312,20 @@ TEST_F(ScrollTest, AHandlerThatRebuildsScrollsOrClosesInTheMiddleOfAScroll) {
         close(control);
     }
 }
+
+TEST_F(ScrollTest, ABackdropWithoutPixelsLeavesTheTilesToPaintTile) {
+    for (auto [width, height] : {std::pair{0, 80}, {100, 0}, {0, 0}}) {
+        const std::string what = "a " + std::to_string(width) + "x" + std::to_string(height) + " backdrop";
+        hostsim::Ref control = planeSurface();
+        host.set(control, "Backdrop", word(hold(host.newPicture(width, height))));
+        ASSERT_NE(sd(control)->backdropImage, nullptr) << what;
+        EXPECT_EQ(sd(control)->backdropImage->bitmap, nullptr) << what;
+        update(control);
+        expectPlane(control, what);
+        for (auto [dx, dy] : {std::pair{70, 0}, {-130, 65}, {100000, -3}}) {
+            scroll(control, dx, dy);
+            expectPlane(control, what + ", scrolled");
+        }
+        close(control);
+    }
+}
