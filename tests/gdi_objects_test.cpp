@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -358,4 +359,76 @@ TEST(GdiObjects, AContextMadeAfterOthersWereDeletedStartsFresh) {
     SelectObject(last, stock);
     DeleteDC(last);
     EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST(GdiObjects, StaleHandlesStayRefusedWhileTheirSlotsAreReusedManyTimes) {
+    // A long run: contexts and bitmaps made and deleted in a scrambled order, so that the places
+    // behind the handles are reused again and again, with some objects alive all the while.
+    struct Live {
+        HGDIOBJ handle;
+        bool isDc;
+    };
+    std::vector<Live> live;
+    std::vector<HGDIOBJ> staleDcs, staleBitmaps;
+    unsigned seed = 2463534242u;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (int round = 0; round < 6000; ++round) {
+        if (next() % 2 == 0) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            ASSERT_NE(dc, nullptr) << "round " << round;
+            live.push_back({dc, true});
+        } else {
+            HBITMAP bitmap = CreateBitmap(1 + int(next() % 9), 1 + int(next() % 9), 1, 1, nullptr);
+            ASSERT_NE(bitmap, nullptr) << "round " << round;
+            live.push_back({bitmap, false});
+        }
+        if (live.size() > 40 || next() % 3 != 0) {
+            const size_t victim = next() % live.size();
+            const Live gone = live[victim];
+            ASSERT_TRUE(gone.isDc ? DeleteDC(static_cast<HDC>(gone.handle))
+                                  : DeleteObject(gone.handle))
+                << "round " << round;
+            (gone.isDc ? staleDcs : staleBitmaps).push_back(gone.handle);
+            live[victim] = live.back();
+            live.pop_back();
+        }
+    }
+    ASSERT_GT(staleDcs.size(), 1000u);
+    ASSERT_GT(staleBitmaps.size(), 1000u);
+    // No live handle is one that was deleted, and each live one still works as its kind.
+    std::vector<HGDIOBJ> stale(staleDcs);
+    stale.insert(stale.end(), staleBitmaps.begin(), staleBitmaps.end());
+    std::sort(stale.begin(), stale.end());
+    for (const Live& object : live) {
+        EXPECT_FALSE(std::binary_search(stale.begin(), stale.end(), object.handle))
+            << "live handle " << object.handle << " was handed out before and deleted";
+        if (object.isDc)
+            EXPECT_EQ(GetBkColor(static_cast<HDC>(object.handle)), RGB(255, 255, 255));
+        else
+            EXPECT_TRUE(alive(object.handle));
+    }
+    HBITMAP probe = CreateBitmap(2, 2, 1, 1, nullptr);
+    HDC probeDc = CreateCompatibleDC(nullptr);
+    int refusedDcs = 0, refusedBitmaps = 0;
+    for (HGDIOBJ old : staleDcs) {
+        const HDC dc = static_cast<HDC>(old);
+        refusedDcs += GetBkColor(dc) == CLR_INVALID && SelectObject(dc, probe) == nullptr &&
+                      GetPixel(dc, 0, 0) == CLR_INVALID && !DeleteDC(dc);
+    }
+    for (HGDIOBJ old : staleBitmaps)
+        refusedBitmaps +=
+            !alive(old) && SelectObject(probeDc, old) == nullptr && !DeleteObject(old);
+    EXPECT_EQ(refusedDcs, int(staleDcs.size())) << "deleted contexts that still answered";
+    EXPECT_EQ(refusedBitmaps, int(staleBitmaps.size())) << "deleted bitmaps that still answered";
+    EXPECT_NE(SelectObject(probeDc, probe), nullptr) << "no stale selection took the probe";
+    DeleteDC(probeDc);
+    DeleteObject(probe);
+    for (const Live& object : live)
+        EXPECT_TRUE(object.isDc ? DeleteDC(static_cast<HDC>(object.handle))
+                                : DeleteObject(object.handle));
 }

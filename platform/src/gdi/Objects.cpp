@@ -12,49 +12,51 @@ namespace {
 // The largest pixel store we hand out; beyond it a 32-bit process cannot sensibly hold one.
 constexpr int64_t kMaxBitmapBytes = int64_t(1) << 29;
 
-Registry* makeRegistry() { return theRegistry = new Registry; }
-
-inline __attribute__((always_inline)) Registry& registry() {
-    return *(__builtin_expect(theRegistry != nullptr, 1) ? theRegistry : makeRegistry());
-}
-
 inline void* handleOf(const Slot& slot, uint32_t index) {
     return reinterpret_cast<void*>((uintptr_t(slot.generation) << 16) | (index + 1));
 }
 
-// A free slot for a new object, or null (nothing changed) when the table is full.
-Slot* newSlot(void* object, bool isDc, uint32_t* index) {
-    Registry& r = registry();
-    if (!r.freeSlots.empty()) {
-        *index = r.freeSlots.back();
-        r.freeSlots.pop_back();
-    } else {
-        if (r.slots.size() >= 0xfffe) return nullptr;
-        *index = static_cast<uint32_t>(r.slots.size());
-        r.slots.emplace_back();
-    }
-    Slot& slot = r.slots[*index];
+// Gives the slot its object and a handle of the slot's present generation.
+inline void* occupySlot(Slot& slot, uint32_t index, void* object, bool isDc) {
+    if (slot.generation == 0) slot.generation = 1;
     slot.object = object;
     slot.isDc = isDc;
-    return &slot;
+    slot.handle = reinterpret_cast<uintptr_t>(handleOf(slot, index));
+    return reinterpret_cast<void*>(slot.handle);
+}
+
+// A free slot's index, or false (nothing changed) when the table is full.
+bool takeSlot(uint32_t* index) {
+    Registry& r = registry;
+    if (r.firstFree != 0) {
+        *index = r.firstFree - 1;
+        r.firstFree = r.slots[*index].nextFree;
+        return true;
+    }
+    if (r.slotsUsed >= kSlotCount) return false;
+    *index = r.slotsUsed++;
+    return true;
 }
 
 void* addHandle(void* object, bool isDc) {
     uint32_t index;
-    Slot* slot = newSlot(object, isDc, &index);
-    return slot ? handleOf(*slot, index) : nullptr;
+    if (!takeSlot(&index)) return nullptr;
+    return occupySlot(registry.slots[index], index, object, isDc);
 }
 
 // The slot's handle stops being valid; the next object in it gets another generation.
 inline void retireSlot(Slot* slot) {
+    slot->handle = 0;
     slot->object = nullptr;
-    if (++slot->generation == 0) slot->generation = 1;  // generation 0 would make small handles
+    ++slot->generation;
 }
 
 void removeSlot(Slot* slot) {
     retireSlot(slot);
-    Registry& r = registry();
-    r.freeSlots.push_back(static_cast<uint32_t>(slot - r.slots.data()));
+    Registry& r = registry;
+    const auto index = static_cast<uint32_t>(slot - r.slots);
+    slot->nextFree = r.firstFree;
+    r.firstFree = index + 1;
 }
 
 void removeHandle(const void* handle) {
@@ -107,13 +109,15 @@ Bitmap* makeDdb(int width, int height, int bpp) {
     return registerBitmap(bitmap);
 }
 
-Bitmap* stockBitmap() {
-    Registry& r = registry();
-    if (!r.stock) {
-        r.stock = makeDdb(1, 1, 1);
-        if (r.stock) r.stock->isStock = true;
-    }
+Bitmap* makeStock() {
+    Registry& r = registry;
+    r.stock = makeDdb(1, 1, 1);
+    if (r.stock) r.stock->isStock = true;
     return r.stock;
+}
+
+inline Bitmap* stockBitmap() {
+    return __builtin_expect(registry.stock != nullptr, 1) ? registry.stock : makeStock();
 }
 
 // Takes the bitmap out of its context; a bitmap deleted while selected goes now.
@@ -127,7 +131,8 @@ BOOL deleteDc(Slot* slot) {
     Dc* dc = static_cast<Dc*>(slot->object);
     releaseSelection(dc->bitmap);
     retireSlot(slot);
-    registry().spareDcs.push_back(dc);
+    dc->nextSpare = registry.spareDcs;
+    registry.spareDcs = dc;
     return TRUE;
 }
 
@@ -139,7 +144,7 @@ inline Slot* findDcSlot(HGDIOBJ handle) {
 }  // namespace
 
 GdiLock gdiLock;
-Registry* theRegistry = nullptr;
+Registry registry;
 
 }  // namespace gdi
 
@@ -231,24 +236,20 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     if (reference && !findDc(reference)) return nullptr;
     Bitmap* stock = stockBitmap();
     if (!stock) return nullptr;
-    Registry& r = registry();
-    Dc* dc;
-    if (!r.spareDcs.empty()) {
-        dc = r.spareDcs.back();
-        r.spareDcs.pop_back();
+    Registry& r = registry;
+    Dc* dc = r.spareDcs;
+    if (dc) {
+        r.spareDcs = dc->nextSpare;
         dc->background = RGB(255, 255, 255);
         dc->text = RGB(0, 0, 0);
-        Slot& slot = r.slots[dc->slot];
-        slot.object = dc;
-        dc->handle = static_cast<HDC>(handleOf(slot, dc->slot));
     } else {
         dc = new Dc();
-        if (!newSlot(dc, true, &dc->slot)) {
+        if (!takeSlot(&dc->slot)) {
             delete dc;
             return nullptr;
         }
-        dc->handle = static_cast<HDC>(handleOf(r.slots[dc->slot], dc->slot));
     }
+    dc->handle = static_cast<HDC>(occupySlot(r.slots[dc->slot], dc->slot, dc, true));
     dc->bitmap = stock;
     return dc->handle;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
+#include <type_traits>
 
 #include "Dib.h"
 
@@ -32,7 +32,8 @@ struct Dc {
     Bitmap* bitmap = nullptr;
     COLORREF background = RGB(255, 255, 255);
     COLORREF text = RGB(0, 0, 0);
-    uint32_t slot = 0;  // its place in the handle table, kept while it waits for reuse
+    uint32_t slot = 0;        // its place in the handle table, kept while it waits for reuse
+    Dc* nextSpare = nullptr;  // while deleted: the next context waiting for reuse
 };
 
 // Every entry point holds this lock: GDI may be called from any thread. In practice one thread
@@ -51,42 +52,48 @@ private:
 };
 
 // Constant-initialised, so it serves from the first call on, whatever the order of start-up.
-extern GdiLock gdiLock;
+extern GdiLock gdiLock __attribute__((visibility("hidden")));
 using GdiHold = std::lock_guard<GdiLock>;
 
 // A handle is a slot index and the slot's generation, so a stale or made-up handle is refused
-// instead of reaching freed memory.
+// instead of reaching freed memory. A slot keeps the whole handle of its object, so that one
+// comparison checks index, generation and liveness together.
 struct Slot {
+    uintptr_t handle = 0;  // 0 while free
     void* object = nullptr;
+    uint32_t nextFree = 0;  // while free: 1 + the next free slot, or 0 at the end of the list
+    // Of the handle made here next. 0 is skipped, since it would make small handles.
+    uint16_t generation = 0;
     bool isDc = false;
-    uint16_t generation = 1;
 };
 
-// Everything behind the handles. Made with the first object (under the lock, as every use is)
-// and never destroyed, so that a call made while the process winds down still finds it.
+constexpr uint32_t kSlotCount = 0xfffe;
+
+// Everything behind the handles. Plain zero-filled data with no destructor: it serves from the
+// first call on, whatever the order of start-up, and still serves while the process winds down.
+// The table is a fixed array, so a lookup is one indexed load; only the pages of slots in use
+// are ever touched.
 struct Registry {
-    std::vector<Slot> slots;
-    std::vector<uint32_t> freeSlots;
-    // Deleted contexts with their slots, kept for the next CreateCompatibleDC: the graphics
+    Slot slots[kSlotCount];
+    uint32_t slotsUsed = 0;  // slots handed out at least once
+    uint32_t firstFree = 0;  // 1 + the first slot on the free list, or 0 when the list is empty
+    // Deleted contexts, each keeping its slot, for the next CreateCompatibleDC: the graphics
     // layer makes and deletes two contexts per copy, which then costs no allocation and no
     // search. A reused slot has a new generation, so the old handle stays invalid.
-    std::vector<Dc*> spareDcs;
-    Bitmap* stock = nullptr;  // the shared 1 x 1 bitmap of fresh contexts
+    Dc* spareDcs = nullptr;
+    Bitmap* stock = nullptr;  // the shared 1 x 1 bitmap of fresh contexts, made with the first
 };
+static_assert(std::is_trivially_destructible_v<Registry>, "the registry outlives every call");
 
-// Null until the first object is made; until then no handle is valid.
-extern Registry* theRegistry;
+extern Registry registry __attribute__((visibility("hidden")));
 
 // Looked up on every call, so inline.
 inline Slot* findSlot(const void* handle) {
     const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-    if (!theRegistry || (value >> 16) > 0xffff) return nullptr;
-    const uint32_t index = static_cast<uint32_t>(value & 0xffff) - 1;
-    std::vector<Slot>& slots = theRegistry->slots;
-    if (index >= slots.size()) return nullptr;
-    Slot& slot = slots[index];
-    if (!slot.object || slot.generation != (value >> 16)) return nullptr;
-    return &slot;
+    const uint32_t index = static_cast<uint32_t>(value & 0xffff) - 1;  // null wraps round
+    if (index >= kSlotCount) return nullptr;
+    Slot& slot = registry.slots[index];
+    return slot.handle == value ? &slot : nullptr;
 }
 
 inline Bitmap* findBitmap(HGDIOBJ handle) {
