@@ -24,10 +24,6 @@ uint32_t toRgb(COLORREF c) {
     return ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
 }
 
-COLORREF toColourRef(uint32_t rgb) {
-    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
-}
-
 }  // namespace
 
 uint32_t colourToRaw(const Dib& dib, COLORREF colour) {
@@ -46,22 +42,16 @@ uint32_t colourToRaw(const Dib& dib, COLORREF colour) {
     return packed;
 }
 
-COLORREF rawToColour(const Dib& dib, uint32_t raw) {
+COLORREF packedToColour(const Dib& dib, uint32_t raw) {
+    // Lay the raw value into a one-pixel row of this format and read its colour back.
+    uint8_t pixel[4];
+    Dib one = dib;
+    one.topRow = pixel;
+    one.width = 1;
+    one.height = 1;
+    dib.funcs->putRaw(one, 0, 0, raw);
     uint32_t rgb;
-    switch (dib.bpp) {
-        case 1:
-        case 8: rgb = dib.table->colour(raw); break;
-        default: {
-            // Lay the raw value into a one-pixel row of this format and read its colour back.
-            uint8_t pixel[4];
-            Dib one = dib;
-            one.topRow = pixel;
-            one.width = 1;
-            one.height = 1;
-            dib.funcs->putRaw(one, 0, 0, raw);
-            dib.funcs->readColours(one, 0, 0, 1, &rgb);
-        }
-    }
+    dib.funcs->readColours(one, 0, 0, 1, &rgb);
     return toColourRef(rgb);
 }
 

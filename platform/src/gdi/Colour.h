@@ -11,7 +11,18 @@ namespace gdi {
 // (a DIBINDEX(n) colour is entry n itself), the packed channels otherwise.
 uint32_t colourToRaw(const Dib& dib, COLORREF colour);
 
-// The colour a raw pixel shows, as GetPixel answers it.
-COLORREF rawToColour(const Dib& dib, uint32_t raw);
+// A COLORREF (0x00BBGGRR) from 0x00RRGGBB.
+inline COLORREF toColourRef(uint32_t rgb) {
+    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+}
+
+// The colour of a raw pixel of 16, 24 or 32 bits.
+COLORREF packedToColour(const Dib& dib, uint32_t raw);
+
+// The colour a raw pixel shows, as GetPixel answers it. Inline for the table formats, since
+// masks are read one pixel at a time.
+inline COLORREF rawToColour(const Dib& dib, uint32_t raw) {
+    return dib.bpp <= 8 ? toColourRef(dib.table->colour(raw)) : packedToColour(dib, raw);
+}
 
 }  // namespace gdi

@@ -54,6 +54,9 @@ struct Dib {
     uint8_t* row(int y) const { return topRow + y * stride; }
 };
 
+// Pixel x of a 1-bit row, whose top bit comes first.
+inline uint32_t bitAt(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
 // Per-format primitives, chosen once when the bitmap is described. None of them clips: the
 // callers hand them spans that lie inside the bitmap.
 struct DibFuncs {

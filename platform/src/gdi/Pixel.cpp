@@ -10,7 +10,9 @@ extern "C" COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     if (!dc) return CLR_INVALID;
     const Dib& dib = dc->bitmap->dib;
     if (x < 0 || y < 0 || x >= dib.width || y >= dib.height) return CLR_INVALID;
-    return rawToColour(dib, dib.funcs->getRaw(dib, x, y));
+    // The collision test reads its masks this way, a pixel per call: 1 bit needs no call.
+    const uint32_t raw = dib.bpp == 1 ? bitAt(dib.row(y), x) : dib.funcs->getRaw(dib, x, y);
+    return rawToColour(dib, raw);
 }
 
 // Answers the colour the pixel got (the nearest the format holds), or CLR_INVALID when no

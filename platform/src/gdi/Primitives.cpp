@@ -76,7 +76,7 @@ inline void packBits(int count, int phase, uint8_t* out, BitAt bitAt) {
 
 // ---- 1 bit per pixel, top bit first ----
 
-uint32_t getRaw1(const Dib& d, int x, int y) { return (d.row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
+uint32_t getRaw1(const Dib& d, int x, int y) { return bitAt(d.row(y), x); }
 void putRaw1(const Dib& d, int x, int y, uint32_t v) {
     uint8_t& byte = d.row(y)[x >> 3];
     const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
@@ -85,7 +85,7 @@ void putRaw1(const Dib& d, int x, int y, uint32_t v) {
 void readColours1(const Dib& d, int x, int y, int count, uint32_t* out) {
     const uint8_t* row = d.row(y);
     const uint32_t c0 = d.table->colour(0), c1 = d.table->colour(1);
-    for (int i = 0; i < count; ++i, ++x) out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? c1 : c0;
+    for (int i = 0; i < count; ++i, ++x) out[i] = bitAt(row, x) ? c1 : c0;
 }
 void writeColours1(const Dib& d, const uint32_t* colours, int count, uint8_t* out, int phase) {
     packBits(count, phase, out,
@@ -94,7 +94,7 @@ void writeColours1(const Dib& d, const uint32_t* colours, int count, uint8_t* ou
 void matchBits1(const Dib& d, int x, int y, int count, uint32_t match, uint8_t* out, int phase) {
     const uint8_t* row = d.row(y);
     packBits(count, phase, out, [&](int i) {
-        return unsigned(((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1) == match);
+        return unsigned(bitAt(row, x + i) == match);
     });
 }
 
