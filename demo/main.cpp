@@ -1,114 +1,196 @@
-// Demo: loads both plug-ins into the host simulator, lists what they registered, writes a Quorlin line.
+// The demo: loads both plug-ins into the host simulator, plays the game, and writes its pictures.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <string>
-#include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#define demoIsTerminal() (_isatty(_fileno(stdout)) != 0)
+#else
+#include <unistd.h>
+#define demoIsTerminal() (isatty(fileno(stdout)) != 0)
+#endif
+
+#include "Game.h"
 #include "HostSim.h"
+#include "LiveWindow.h"
+#include "Snapshots.h"
 
 namespace {
 
-void listProperties(const host::PropertyRecord* table, int count) {
-    for (int i = 0; i < count; ++i)
-        std::printf("      property %-14s %-8s param %d\n", table[i].name, table[i].type, table[i].param);
+constexpr int kWidth = 640, kHeight = 480;
+const char kTitle[] = "Tarnwick demo";
+
+struct Options {
+    demo::GameOptions game;
+    std::string out = "tarnwick-demo";
+    std::string plugins;  // empty: beside the program
+    bool window = true;
+    bool hold = false;
+};
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: tarnwick_demo [--frames N] [--frame-speed N] [--out FOLDER] [--no-window] [--hold]\n"
+                 "                     [--plugins FOLDER]\n"
+                 "  --frames N       frames to play (default 480); a snapshot every 30th\n"
+                 "  --frame-speed N  the control's FrameSpeed: sixtieths of a second a frame, 0 as fast as it goes (default 1)\n"
+                 "  --out FOLDER     where the snapshots and the contact sheet go (default tarnwick-demo)\n"
+                 "  --no-window      no live window, pictures only\n"
+                 "  --hold           keep the live window on the last frame until it is closed\n"
+                 "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n");
 }
 
-void listRegistrations(const hostsim::Host& host, size_t from) {
-    const auto& all = host.registrations();
-    for (size_t i = from; i < all.size(); ++i) {
-        const hostsim::Registration& r = all[i];
-        switch (r.kind) {
-            case hostsim::Registration::Version: std::printf("  interface version %d\n", r.version); break;
-            case hostsim::Registration::Class: {
-                auto* c = static_cast<const host::ClassRecord*>(r.record);
-                std::printf("  class %s (%d bytes of data)\n", c->name, c->dataSize);
-                listProperties(c->properties, c->propertyCount);
-                for (int i = 0; i < c->methodCount; ++i) std::printf("      method %s\n", c->methods[i].declaration);
-                break;
-            }
-            case hostsim::Registration::Control: {
-                auto* c = static_cast<const host::ControlRecord*>(r.record);
-                std::printf("  control %s (%d bytes of data)\n", c->name, c->dataSize);
-                listProperties(c->properties, c->propertyCount);
-                for (int i = 0; i < c->methodCount; ++i) std::printf("      method %s\n", c->methods[i].declaration);
-                for (int i = 0; i < c->eventCount; ++i) std::printf("      event %s\n", c->events[i].declaration);
-                break;
-            }
-            case hostsim::Registration::Method:
-                std::printf("  global method %s\n", static_cast<const host::MethodRecord*>(r.record)->declaration);
-                break;
+bool number(const char* text, int low, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > 1000000000) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Answers -1 when the options are good, or the exit status otherwise.
+int parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--no-window") {
+            options.window = false;
+        } else if (arg == "--hold") {
+            options.hold = true;
+        } else if (arg == "--frames" && value) {
+            ok = number(value, 1, options.game.frames), ++i;
+        } else if (arg == "--frame-speed" && value) {
+            ok = number(value, 0, options.game.frameSpeed), ++i;
+        } else if (arg == "--out" && value) {
+            options.out = value, ++i;
+        } else if (arg == "--plugins" && value) {
+            options.plugins = value, ++i;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "tarnwick_demo: bad option %s%s%s\n", arg.c_str(), value ? " " : "", value ? value : "");
+            usage(stderr);
+            return 2;
         }
     }
+    return -1;
+}
+
+std::string pluginFile(const Options& options, const std::string& name) {
+    const std::string beside = hostsim::pluginPath(name);
+    if (options.plugins.empty()) return beside;
+    return (std::filesystem::path(options.plugins) / std::filesystem::path(beside).filename()).string();
+}
+
+// The progress line: redrawn in place on a terminal, every 60th frame on a line of its own elsewhere.
+class Progress {
+public:
+    explicit Progress(int frames) : frames_(frames), terminal_(demoIsTerminal()) {}
+    void frame(int frame, const demo::GameResult& r) {
+        if (!terminal_ && frame % 60 != 0) return;
+        std::snprintf(line_, sizeof line_, "frame %d/%d: %d contacts, %d gems taken, %d bounces, %d hits", frame, frames_,
+                      r.contacts, r.gemsTaken, r.bounces, r.hits);
+        std::printf(terminal_ ? "\r%s\033[K" : "%s\n", line_);
+        std::fflush(stdout);
+    }
+    void above(const std::string& text) {
+        std::printf(terminal_ ? "\r\033[K%s\n%s" : "%s\n", text.c_str(), terminal_ ? line_ : "");
+        std::fflush(stdout);
+    }
+    void end() {
+        if (terminal_ && line_[0]) std::printf("\n");
+    }
+
+private:
+    int frames_;
+    bool terminal_;
+    char line_[160] = "";
+};
+
+int run(const Options& options) {
+    hostsim::Host host;
+    for (const char* plugin : {"tarnwick", "quorlin"}) {
+        const std::string path = pluginFile(options, plugin);
+        try {
+            host.load(path);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tarnwick_demo: the %s plug-in could not be loaded: %s\n", plugin, e.what());
+            return 3;
+        }
+        std::printf("loaded %s\n", path.c_str());
+    }
+
+    std::unique_ptr<demo::LiveWindow> window;
+    if (options.window) {
+        std::string why;
+        window = demo::LiveWindow::open(kTitle, kWidth, kHeight, why);
+        std::printf(window ? "live window open\n" : "no live window (%s): pictures only\n", why.c_str());
+    }
+    std::fflush(stdout);
+
+    Progress progress(options.game.frames);
+    demo::GameListener listener;
+    listener.frame = [&](int frame, const demo::GameResult& r) { progress.frame(frame, r); };
+    listener.debugLine = [&](const std::string& line) { progress.above("debugger: " + line); };
+    demo::GameResult result = demo::playGame(host, options.game, window.get(), listener);
+    progress.end();
+
+    const std::vector<std::string> files = demo::writeSnapshots(host, result.snapshots, kWidth, kHeight, options.out);
+
+    const double perFrame = result.frames ? static_cast<double>(result.windowCopies) / result.frames : 0;
+    std::printf("\n%d frames in %.2f s: %.1f frames per second at FrameSpeed %d%s\n", result.frames, result.seconds,
+                result.seconds > 0 ? result.frames / result.seconds : 0.0, options.game.frameSpeed,
+                result.closedByWindow ? " (the window was closed)" : "");
+    std::printf("collisions: %d events; %d contacts begun: %d gems taken, %d bounces, %d hits on the player\n",
+                result.collisionEvents, result.contacts, result.gemsTaken, result.bounces, result.hits);
+    std::printf("sprites: %d on the surface at the end; %d made and %d closed during the run\n", result.spritesAtEnd,
+                result.spritesMade, result.spritesClosed);
+    std::printf("screen: %.2f copies to the window per frame, of a 128x128 cell each, or of the whole view after a scroll"
+                " (%d frames)\n",
+                perFrame, result.scrolledFrames);
+    std::printf("debugger output: %d lines through DrelboString, one per frame with collision news\n", result.burstLines);
+    if (files.empty()) {
+        std::printf("no snapshots (fewer than %d frames)\n", options.game.snapshotEvery);
+    } else {
+        std::printf("snapshots: %zu PNG files of the window in %s\n", files.size() - 1,
+                    std::filesystem::absolute(options.out).string().c_str());
+        std::printf("contact sheet: %s\n", std::filesystem::absolute(files.back()).string().c_str());
+    }
+
+    const std::string held = host.report();
+    if (!held.empty()) {
+        std::fprintf(stderr, "tarnwick_demo: the host simulator reports what was not given back:\n%s", held.c_str());
+        return 1;
+    }
+    if (window && options.hold && !result.closedByWindow) {
+        std::printf("the window holds frame %d; close it to end\n", result.frames);
+        std::fflush(stdout);
+        window->waitForClose();
+        std::printf("window closed\n");
+    }
+    return 0;
 }
 
 }  // namespace
 
-// A sprite surface on the simulator's window: discs bouncing over a checked backdrop for 60 frames.
-void animate(hostsim::Host& host, const std::string& png) {
-    host.openWindow(640, 480);
-    hostsim::Ref control = host.newInstance("SpriteSurface");
-    host.setBounds(control, 0, 0, 640, 480);
-    host.behave(control, host::kOpenSlot);
-    host.set(control, "Depth", 32);
-    hostsim::Ref backdrop = host.newPicture(100, 80);
-    host.fillPicture(backdrop, [](int x, int y) {
-        return static_cast<uint32_t>(((20 + 2 * x) << 16) | ((3 * y) << 8) | ((x / 10 + y / 10) % 2 ? 200 : 40));
-    });
-    host.set(control, "Backdrop", reinterpret_cast<intptr_t>(backdrop));
-    hostsim::Ref disc = host.newPicture(32, 32);
-    host.fillPicture(disc, [](int x, int y) {
-        return (x - 15) * (x - 15) + (y - 15) * (y - 15) <= 225 ? static_cast<uint32_t>(0xC82800 | (8 * x + 2 * y) % 256)
-                                                                : 0xFFFFFFu;
-    });
-    struct Ball {
-        hostsim::Ref sprite;
-        int x, y, vx, vy;
-    };
-    std::vector<Ball> balls;
-    for (int i = 0; i < 40; ++i) {
-        Ball b{nullptr, (i * 97) % 600, (i * 53) % 440, i % 5 - 2 ? i % 5 - 2 : 3, i % 3 - 1 ? i % 3 - 1 : -2};
-        b.sprite = reinterpret_cast<hostsim::Ref>(host.call(control, "NewSprite", {reinterpret_cast<intptr_t>(disc), b.x, b.y}));
-        balls.push_back(b);
-    }
-    for (int frame = 0; frame < 60; ++frame) {
-        for (Ball& b : balls) {
-            b.x += b.vx, b.y += b.vy;
-            if (b.x < 0 || b.x > 608) b.vx = -b.vx;
-            if (b.y < 0 || b.y > 448) b.vy = -b.vy;
-            host.set(b.sprite, "X", b.x);
-            host.set(b.sprite, "Y", b.y);
-        }
-        host.call(control, "Update");
-    }
-    std::printf("composed 60 frames of 40 sprites on a 640x480 SpriteSurface (%d screen copies)\n", host.windowDCRequests());
-    if (host.savePng(host.window(), png)) std::printf("last frame saved as %s\n", png.c_str());
-    host.behave(control, host::kCloseSlot);
-    for (Ball& b : balls) host.release(b.sprite);
-    host.release(control);
-    host.release(disc);
-    host.release(backdrop);
-}
-
 int main(int argc, char** argv) {
-    hostsim::Host host;
-    for (const char* plugin : {"tarnwick", "quorlin"}) {
-        size_t before = host.registrations().size();
-        host.loadPlugin(plugin);
-        std::printf("%s registered:\n", plugin);
-        listRegistrations(host, before);
-    }
-
-    hostsim::Ref line = host.newString("Hello from Quorlin");
-    host.callGlobal("DrelboString", {reinterpret_cast<intptr_t>(line)});
-    host.release(line);
-    std::printf("debugger output:\n");
-    for (const auto& text : host.debugOutput()) std::printf("  %s", text.c_str());
-
-    animate(host, argc > 1 ? argv[1] : "tarnwick-demo.png");
-
-    std::string leaks = host.report();
-    if (!leaks.empty()) {
-        std::printf("still held at exit:\n%s", leaks.c_str());
+    Options options;
+    const int status = parse(argc, argv, options);
+    if (status >= 0) return status;
+    try {
+        return run(options);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tarnwick_demo: %s\n", e.what());
         return 1;
     }
-    return 0;
 }

@@ -1,0 +1,25 @@
+// The live window: the simulator's window shown in a real one while the game runs, where a display is present.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+class LiveWindow {
+public:
+    // A window of the given size, or null with the reason in `why` (no display, or a build without windows).
+    static std::unique_ptr<LiveWindow> open(const std::string& title, int width, int height, std::string& why);
+    virtual ~LiveWindow() = default;
+
+    // Shows 0xRRGGBB pixels, row by row, at the window's size.
+    virtual void show(const std::vector<uint32_t>& pixels) = 0;
+    // Handles the window's pending events; false once it has been closed.
+    virtual bool poll() = 0;
+    // Waits until the window is closed.
+    virtual void waitForClose() = 0;
+};
+
+}  // namespace demo
