@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -431,4 +435,79 @@ TEST(GdiObjects, StaleHandlesStayRefusedWhileTheirSlotsAreReusedManyTimes) {
     for (const Live& object : live)
         EXPECT_TRUE(object.isDc ? DeleteDC(static_cast<HDC>(object.handle))
                                 : DeleteObject(object.handle));
+}
+
+TEST(GdiObjects, SeveralThreadsShareTheObjectsAndTheSelectionRule) {
+    // Each thread reads its own mask through fresh contexts, as the collision test does, in
+    // bursts with pauses between them, so that now one thread calls alone and now all at once.
+    // All of them also contend for one shared bitmap: whoever has it selected writes its colour
+    // everywhere and must read only that colour back, since no one else can select it.
+    constexpr int kThreads = 4;
+    constexpr int kBursts = 100;
+    constexpr int kReadsPerBurst = 300;
+    HBITMAP shared = makeDib(4, 4, 32, nullptr);
+    ASSERT_NE(shared, nullptr);
+    std::vector<std::string> failures(kThreads);
+    std::vector<int> turnsWithShared(kThreads, 0);
+    std::atomic<int> ready{0};
+    auto work = [&](int id) {
+        std::string& failure = failures[id];
+        HBITMAP mask = CreateBitmap(16, kThreads, 1, 1, nullptr);
+        {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, mask);
+            for (int x = 0; x < 16; ++x)  // only row `id`, white where x + id is odd
+                if ((x + id) % 2) SetPixel(dc, x, id, RGB(255, 255, 255));
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+        }
+        ++ready;  // all start together
+        while (ready.load() < kThreads) std::this_thread::yield();
+        const COLORREF mine = RGB(10 * (id + 1), 20, 30);
+        unsigned pause = 7u * unsigned(id) + 1;
+        for (int burst = 0; burst < kBursts && failure.empty(); ++burst) {
+            for (int read = 0; read < kReadsPerBurst; ++read) {
+                const int x = read % 16;
+                HDC dc = CreateCompatibleDC(nullptr);
+                HGDIOBJ previous = SelectObject(dc, mask);
+                const COLORREF colour = GetPixel(dc, x, id);
+                SelectObject(dc, previous);
+                DeleteDC(dc);
+                const COLORREF expected = (x + id) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+                if (!dc || !previous || colour != expected) {
+                    failure = "burst " + std::to_string(burst) + ", read " +
+                              std::to_string(read) + ": pixel " + std::to_string(x) +
+                              " of its own mask gave " + std::to_string(colour);
+                    break;
+                }
+            }
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ before = SelectObject(dc, shared);
+            if (before) {
+                ++turnsWithShared[id];
+                for (int p = 0; p < 16; ++p) SetPixel(dc, p % 4, p / 4, mine);
+                for (int p = 0; p < 16 && failure.empty(); ++p)
+                    if (GetPixel(dc, p % 4, p / 4) != mine)
+                        failure = "burst " + std::to_string(burst) +
+                                  ": the shared bitmap changed under its only holder";
+                SelectObject(dc, before);
+            }
+            DeleteDC(dc);
+            pause = pause * 1103515245u + 12345u;
+            std::this_thread::sleep_for(std::chrono::microseconds((pause >> 16) % 400));
+        }
+        DeleteObject(mask);
+    };
+    std::vector<std::thread> threads;
+    for (int id = 1; id < kThreads; ++id) threads.emplace_back(work, id);
+    work(0);
+    for (std::thread& t : threads) t.join();
+    for (int id = 0; id < kThreads; ++id) {
+        EXPECT_EQ(failures[id], "") << "thread " << id;
+        EXPECT_GT(turnsWithShared[id], 0) << "thread " << id << " never had the shared bitmap";
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_NE(SelectObject(dc, shared), nullptr) << "the shared bitmap was left selected";
+    DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(shared));
 }

@@ -143,7 +143,6 @@ inline Slot* findDcSlot(HGDIOBJ handle) {
 
 }  // namespace
 
-GdiLock gdiLock;
 Registry registry;
 
 }  // namespace gdi

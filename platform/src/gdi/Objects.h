@@ -3,13 +3,11 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 
 #include "Dib.h"
+#include "Lock.h"
 
 namespace gdi {
 
@@ -35,25 +33,6 @@ struct Dc {
     uint32_t slot = 0;        // its place in the handle table, kept while it waits for reuse
     Dc* nextSpare = nullptr;  // while deleted: the next context waiting for reuse
 };
-
-// Every entry point holds this lock: GDI may be called from any thread. In practice one thread
-// calls, many thousand times a frame, so taking the lock is one atomic exchange and a waiter
-// yields instead of sleeping in the kernel.
-class GdiLock {
-public:
-    void lock() {
-        while (held_.exchange(true, std::memory_order_acquire))
-            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
-    }
-    void unlock() { held_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> held_{false};
-};
-
-// Constant-initialised, so it serves from the first call on, whatever the order of start-up.
-extern GdiLock gdiLock __attribute__((visibility("hidden")));
-using GdiHold = std::lock_guard<GdiLock>;
 
 // A handle is a slot index and the slot's generation, so a stale or made-up handle is refused
 // instead of reaching freed memory. A slot keeps the whole handle of its object, so that one
