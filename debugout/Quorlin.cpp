@@ -1,17 +1,18 @@
 // Quorlin: every read or write of Str, and every DrelboString, writes one line.
 #include "Quorlin.h"
+#include "host/Boundary.h"
 
 #include "DebugPrintf.h"
 
 namespace quorlin {
 
 using host::HostRef;
-using host::hostFunction;
+using host::guarded;
 
 namespace {
 
 const host::PropertyRecord quorlinProperties[] = {
-    {nullptr, "Str", "String", 0, hostFunction(getStr), hostFunction(setStr), 0, {}},
+    {nullptr, "Str", "String", 0, guarded<getStr>(), guarded<setStr>(), 0, {}},
 };
 
 QuorlinData* quorlinData(HostRef instance) { return host::instanceData<QuorlinData>(instance, quorlinClass); }
@@ -22,11 +23,11 @@ void writeLine(HostRef string) { debugPrintf("%s\n", host::stringText(string)); 
 
 host::ClassRecord quorlinClass = {
     host::kInterfaceVersion, "Quorlin", 0, sizeof(QuorlinData), 0, nullptr, nullptr,
-    quorlinProperties, 1, nullptr, 0, {},
+    quorlinProperties, host::tableCount(quorlinProperties), nullptr, 0, {},
 };
 
 host::MethodRecord quorlinGlobals[] = {
-    {hostFunction(drelboString), 0, "DrelboString(str as String)"},
+    {guarded<drelboString>(), 0, "DrelboString(str as String)"},
 };
 
 HostRef getStr(HostRef instance, int32_t) {

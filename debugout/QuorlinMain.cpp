@@ -2,8 +2,12 @@
 #include "Quorlin.h"
 
 extern "C" void REALPluginMain(host::Resolver resolver) {
-    host::hostResolver = resolver;
-    host::RegisterPluginVersion(host::kInterfaceVersion);
-    host::PluginRegisterClass(&quorlin::quorlinClass);
-    for (int i = 0; i < quorlin::kQuorlinGlobalCount; ++i) host::PluginRegisterMethod(&quorlin::quorlinGlobals[i]);
+    // Registration allocates nothing, but nothing may unwind into the host from here either.
+    try {
+        host::hostResolver = resolver;
+        host::RegisterPluginVersion(host::kInterfaceVersion);
+        host::PluginRegisterClass(&quorlin::quorlinClass);
+        for (int i = 0; i < quorlin::kQuorlinGlobalCount; ++i) host::PluginRegisterMethod(&quorlin::quorlinGlobals[i]);
+    } catch (...) {
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Arithmetic.h"
 #include "graphics/Offscreen.h"
 
 namespace tarnwick {
@@ -13,12 +14,13 @@ namespace {
 
 SpriteData* memberAt(PtrArray& list, int i) { return static_cast<SpriteData*>(list.at(static_cast<int16_t>(i))); }
 
-// One axis of the overlap of [aStart, aEnd) and [bStart, bEnd): offsets into each and the length.
+// One axis of the overlap of [aStart, aEnd) and [bStart, bEnd): offsets into each and the length,
+// 0 or less when they only touch or lie apart.
 struct Span {
-    int aOffset, bOffset, length;
+    int64_t aOffset, bOffset, length;
 };
 
-Span overlapSpan(int16_t aStart, int16_t aEnd, int16_t bStart, int16_t bEnd) {
+Span overlapSpan(int64_t aStart, int64_t aEnd, int64_t bStart, int64_t bEnd) {
     if (aStart < bStart) return {bStart - aStart, 0, std::min(aEnd, bEnd) - bStart};
     return {0, aStart - bStart, std::min(aEnd, bEnd) - aStart};
 }
@@ -83,13 +85,26 @@ void CollisionMonitor::detectCollisions(host::HostFunction collision) {
         own.assign(reinterpret_cast<SpriteData**>(members.items), reinterpret_cast<SpriteData**>(members.items) + n);
         list = own.data();
     }
-    for (int i = 0; i < n; ++i) host::REALLockObject(list[i]->object);
+    // Whatever leaves the pass, even an exception from a handler, gives back exactly the locks it
+    // took (none, from a host without REALLockObject).
+    struct Pass {
+        CollisionMonitor* monitor;
+        SpriteData* const* list;
+        int count;
+        bool locked;
+        ~Pass() {
+            if (locked)
+                for (int i = 0; i < count; ++i) host::REALUnlockObject(list[i]->object);
+            // The surface closed during the pass: the monitor outlived it only to finish the pass.
+            if (--monitor->passes_ == 0 && monitor->retired_) delete monitor;
+        }
+    };
+    const bool locked = host::REALLockObject.bound();
+    if (locked)
+        for (int i = 0; i < n; ++i) host::REALLockObject(list[i]->object);
     ++passes_;
+    Pass pass{this, list, n, locked};
     testPairs(list, n, collision);
-    --passes_;
-    for (int i = 0; i < n; ++i) host::REALUnlockObject(list[i]->object);
-    // The surface closed during the pass: the monitor outlived it only to finish the pass.
-    if (retired_ && passes_ == 0) delete this;
 }
 
 void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostFunction collision) {
@@ -109,22 +124,17 @@ void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostF
     }
 }
 
+// Worked out with b's place relative to a's, so that the test is exact wherever the pair is in the
+// surface plane, even where 16-bit edges would wrap.
 bool CollisionMonitor::pixelsOverlap(SpriteData* a, SpriteData* b) {
     Offscreen* imageA = a->spriteImage;
     Offscreen* imageB = b->spriteImage;
     if (!imageA || !imageB) return false;
-    const int16_t aLeft = static_cast<int16_t>(a->x), aTop = static_cast<int16_t>(a->y);
-    const int16_t aRight = static_cast<int16_t>(aLeft + imageA->width), aBottom = static_cast<int16_t>(aTop + imageA->height);
-    const int16_t bLeft = static_cast<int16_t>(b->x), bTop = static_cast<int16_t>(b->y);
-    const int16_t bRight = static_cast<int16_t>(bLeft + imageB->width), bBottom = static_cast<int16_t>(bTop + imageB->height);
-    if (aRight < bLeft || bRight < aLeft || aBottom < bTop || bBottom < aTop) return false;
-    const Span across = overlapSpan(aLeft, aRight, bLeft, bRight);
-    const Span down = overlapSpan(aTop, aBottom, bTop, bBottom);
-    // Rectangles that wrapped past the 16-bit range can pass the test above; never read past an image.
-    const int width = std::min({across.length, imageA->width - across.aOffset, imageB->width - across.bOffset});
-    const int height = std::min({down.length, imageA->height - down.aOffset, imageB->height - down.bOffset});
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c)
+    const int64_t bx = wrapSub(b->x, a->x), by = wrapSub(b->y, a->y);
+    const Span across = overlapSpan(0, imageA->width, bx, bx + imageB->width);
+    const Span down = overlapSpan(0, imageA->height, by, by + imageB->height);
+    for (int64_t r = 0; r < down.length; ++r)
+        for (int64_t c = 0; c < across.length; ++c)
             if (imageA->pixelAt(static_cast<int16_t>(c + across.aOffset), static_cast<int16_t>(r + down.aOffset)) &&
                 imageB->pixelAt(static_cast<int16_t>(c + across.bOffset), static_cast<int16_t>(r + down.bOffset)))
                 return true;

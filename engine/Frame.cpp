@@ -53,13 +53,36 @@ void present(SurfaceData* surface) {
 int32_t imageWidth(const SpriteData* sprite) { return sprite->spriteImage ? sprite->spriteImage->width : 0; }
 int32_t imageHeight(const SpriteData* sprite) { return sprite->spriteImage ? sprite->spriteImage->height : 0; }
 
+namespace {
+
+// Rectangles are compared in 16 bits, as seen from the view's corner: near the view, where the
+// frame needs them, their edges then never wrap, wherever in the surface plane the view is.
+struct ViewOrigin {
+    int32_t x, y;
+};
+
+ViewOrigin originOf(const SpriteData* sprite) {
+    return sprite->surface ? ViewOrigin{sprite->surface->scrollX, sprite->surface->scrollY} : ViewOrigin{0, 0};
+}
+
+Rect16 currentRect(const SpriteData* s, ViewOrigin o) {
+    return rect16(wrapSub(s->x, o.x), wrapSub(s->y, o.y), imageWidth(s), imageHeight(s));
+}
+
+Rect16 drawnRect(const SpriteData* s, ViewOrigin o) {
+    return rect16(wrapSub(s->drawnX, o.x), wrapSub(s->drawnY, o.y), s->drawnWidth, s->drawnHeight);
+}
+
+}  // namespace
+
 bool currentRectsOverlap(const SpriteData* a, const SpriteData* b) {
-    return overlap(rect16(a->x, a->y, imageWidth(a), imageHeight(a)), rect16(b->x, b->y, imageWidth(b), imageHeight(b)));
+    const ViewOrigin o = originOf(a);
+    return overlap(currentRect(a, o), currentRect(b, o));
 }
 
 bool drawnRectsOverlap(const SpriteData* a, const SpriteData* b) {
-    return overlap(rect16(a->drawnX, a->drawnY, a->drawnWidth, a->drawnHeight),
-                   rect16(b->drawnX, b->drawnY, b->drawnWidth, b->drawnHeight));
+    const ViewOrigin o = originOf(a);
+    return overlap(drawnRect(a, o), drawnRect(b, o));
 }
 
 void markDirtyCells(SurfaceData* surface, int16_t x, int16_t y, int16_t width, int16_t height) {
@@ -160,17 +183,14 @@ void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
     std::vector<FrameRects> rects(surface->sprites.count);
     for (int i = 0; i < surface->sprites.count; ++i) {
         const SpriteData* s = spriteAt(surface, i);
-        rects[i] = {rect16(s->x, s->y, imageWidth(s), imageHeight(s)), {}, s->priority, s->onScreen, s->needsDraw};
+        rects[i] = {currentRect(s, {surface->scrollX, surface->scrollY}), {}, s->priority, s->onScreen, s->needsDraw};
     }
     markInTable(surface, rects, nullptr, at);
 }
 
-void renderFrame(SurfaceData* surface) {
-    // Scrolling to a ScrollX or ScrollY written since the last frame can raise PaintTile, whose
-    // handler may close or rebuild the surface: what the passes use is read after it.
-    followScroll(surface);
-    if (!surface->frameBuffer || !surface->gfx || !surface->tileBuffer) return;
-    ++surface->changes;
+namespace {
+
+void composePasses(SurfaceData* surface) {
     PtrArray& list = surface->sprites;
     const int32_t viewWidth = surface->frameBuffer->width, viewHeight = surface->frameBuffer->height;
 
@@ -180,7 +200,8 @@ void renderFrame(SurfaceData* surface) {
         SpriteData* s = spriteAt(surface, i);
         const int32_t relX = wrapSub(s->x, surface->scrollX), relY = wrapSub(s->y, surface->scrollY);
         const int32_t width = imageWidth(s), height = imageHeight(s);
-        rects[i] = {rect16(s->x, s->y, width, height), rect16(s->drawnX, s->drawnY, s->drawnWidth, s->drawnHeight),
+        const ViewOrigin origin{surface->scrollX, surface->scrollY};
+        rects[i] = {rect16(relX, relY, width, height), drawnRect(s, origin),
                     s->priority, 0, s->needsDraw};
         s->wasOnScreen = s->onScreen;
         s->onScreen = relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
@@ -238,6 +259,23 @@ void renderFrame(SurfaceData* surface) {
         s->needsDraw = 0;
     }
     present(surface);
+}
+
+}  // namespace
+
+void renderFrame(SurfaceData* surface) {
+    // Scrolling to a ScrollX or ScrollY written since the last frame can raise PaintTile, whose
+    // handler may close or rebuild the surface: what the passes use is read after it.
+    followScroll(surface);
+    if (!surface->frameBuffer || !surface->gfx || !surface->tileBuffer) return;
+    ++surface->changes;
+    try {
+        composePasses(surface);
+    } catch (...) {
+        // An allocation failed with the flags half way: the next frame draws everything afresh.
+        recomposeView(surface);
+        throw;
+    }
 }
 
 }  // namespace tarnwick

@@ -1,6 +1,8 @@
 // acquireImage and releaseImage: conversion once per surface and picture, shared and counted.
 #include "ImageCache.h"
 
+#include <memory>
+
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
@@ -34,15 +36,14 @@ Offscreen* acquireImage(SurfaceData* surface, host::HostRef picture) {
         ++entry->useCount;
         return entry->spriteImage;
     }
-    auto* entry = new ImageCacheEntry{picture, nullptr, 1};
+    // Made before the picture is locked: an allocation that fails leaves nothing behind.
+    std::unique_ptr<Offscreen> image(surface->gfx->newSpriteImage(picture, static_cast<int16_t>(surface->depth), true));
+    std::unique_ptr<ImageCacheEntry> entry(new ImageCacheEntry{picture, image.get(), 1});
+    // A cache that cannot grow any further gives out no image for this picture.
+    if (!surface->images.append(entry.get())) return nullptr;
     host::REALLockObject(picture);
-    entry->spriteImage = surface->gfx->newSpriteImage(picture, static_cast<int16_t>(surface->depth), true);
-    if (!surface->images.append(entry)) {
-        // A cache that cannot grow any further gives out no image for this picture.
-        destroyEntry(entry);
-        return nullptr;
-    }
-    return entry->spriteImage;
+    image.release();
+    return entry.release()->spriteImage;
 }
 
 void releaseImage(SurfaceData* surface, host::HostRef picture) {

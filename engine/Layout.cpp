@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/Frame.h"
 #include "engine/TileLayer.h"
@@ -22,13 +23,17 @@ int32_t alignedOrigin(int32_t origin, int32_t scroll) {
     return aligned > 2 * kTileSize ? aligned - kTileSize : aligned;
 }
 
-// The control's size; a rectangle whose far edge lies before its near one counts as empty.
-void controlSize(SurfaceData* surface, int16_t& width, int16_t& height) {
+// The size of the view: the control's, where a rectangle whose far edge lies before its near one
+// counts as empty. Positions and sizes inside a buffer are 16-bit, so a view is at most as large as
+// leaves its tile buffer, with the margin, within 32767 pixels; a larger control shows that much.
+void viewSize(SurfaceData* surface, int16_t& width, int16_t& height) {
     host::HostRect bounds{0, 0, 0, 0};
     host::GetControlBounds(surface->control, &bounds);
-    width = static_cast<int16_t>(bounds.right - bounds.left);
-    height = static_cast<int16_t>(bounds.bottom - bounds.top);
+    width = static_cast<int16_t>(std::clamp<int>(static_cast<int16_t>(bounds.right - bounds.left), 0, kLargestView));
+    height = static_cast<int16_t>(std::clamp<int>(static_cast<int16_t>(bounds.bottom - bounds.top), 0, kLargestView));
 }
+
+int16_t tileBufferSize(int16_t view) { return static_cast<int16_t>(((view + kTileSize - 1) / kTileSize + 2) * kTileSize); }
 
 }  // namespace
 
@@ -49,28 +54,32 @@ void rebuildBuffers(SurfaceData* surface) {
     GraphicsOps* gfx = surface->gfx;
     if (!gfx) return;
     int16_t width, height;
-    controlSize(surface, width, height);
+    viewSize(surface, width, height);
     const int16_t depth = static_cast<int16_t>(surface->depth);
-    const int w = std::max<int>(0, width), h = std::max<int>(0, height);
+
+    // Everything is made before anything is replaced: an allocation that fails leaves the old buffers.
+    const int cols = (width + kCellSize - 1) / kCellSize, rows = (height + kCellSize - 1) / kCellSize;
+    const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+    std::unique_ptr<uint8_t[]> map(new uint8_t[cells > 0 ? cells : 1]);
+    std::unique_ptr<Offscreen> frame(new ViewBuffer(width, height, depth, surface->scrollX, surface->scrollY));
+    std::unique_ptr<Offscreen> tiles(gfx->newOffscreen(tileBufferSize(width), tileBufferSize(height), depth));
+    std::unique_ptr<Offscreen> backdrop(surface->backdrop ? gfx->newSpriteImage(surface->backdrop, depth, false) : nullptr);
+    std::memset(map.get(), 1, cells);
+
     const uint8_t rebuilds = ++surface->rebuilds;
     ++surface->changes;
     surface->tileOriginX = alignedOrigin(surface->tileOriginX, surface->scrollX);
     surface->tileOriginY = alignedOrigin(surface->tileOriginY, surface->scrollY);
-
     delete surface->frameBuffer;
-    surface->frameBuffer = new ViewBuffer(width, height, depth, surface->scrollX, surface->scrollY);
+    surface->frameBuffer = frame.release();
     delete surface->tileBuffer;
-    surface->tileBuffer = gfx->newOffscreen(static_cast<int16_t>(((w + 63) / 64 + 2) * kTileSize),
-                                            static_cast<int16_t>(((h + 63) / 64 + 2) * kTileSize), depth);
+    surface->tileBuffer = tiles.release();
     delete surface->backdropImage;
-    surface->backdropImage = surface->backdrop ? gfx->newSpriteImage(surface->backdrop, depth, false) : nullptr;
-
-    surface->dirtyCols = (w + kCellSize - 1) / kCellSize;
-    surface->dirtyRows = (h + kCellSize - 1) / kCellSize;
+    surface->backdropImage = backdrop.release();
     delete[] surface->dirtyMap;
-    const size_t cells = static_cast<size_t>(surface->dirtyCols) * static_cast<size_t>(surface->dirtyRows);
-    surface->dirtyMap = new uint8_t[cells > 0 ? cells : 1];
-    std::memset(surface->dirtyMap, 1, cells);
+    surface->dirtyMap = map.release();
+    surface->dirtyCols = cols;
+    surface->dirtyRows = rows;
 
     // A PaintTile handler may rebuild or close the surface, which then painted what it needed itself,
     // or scroll or draw it, which leaves the layer half painted or moved: paint it all again (a few
@@ -81,10 +90,19 @@ void rebuildBuffers(SurfaceData* surface) {
         if (surface->rebuilds != rebuilds) return;
         if (surface->changes == changes) break;
     }
+    recomposeView(surface);
+}
+
+void recomposeView(SurfaceData* surface) {
+    if (!surface->gfx || !surface->frameBuffer || !surface->tileBuffer) return;
     surface->gfx->drawImage(surface->tileBuffer, surface->tileOriginX, surface->tileOriginY,
                             surface->frameBuffer->width, surface->frameBuffer->height, surface->frameBuffer, 0, 0);
+    if (surface->dirtyMap)
+        std::memset(surface->dirtyMap, 1, static_cast<size_t>(surface->dirtyCols) * static_cast<size_t>(surface->dirtyRows));
     for (int i = 0; i < surface->sprites.count; ++i) {
         SpriteData* sprite = spriteAt(surface, i);
+        sprite->needsErase = 0;
+        sprite->needsDraw = 0;
         if (sprite->onScreen) sprite->dirty = 1;
     }
 }
@@ -92,7 +110,7 @@ void rebuildBuffers(SurfaceData* surface) {
 void ensureLayout(SurfaceData* surface) {
     if (!surface->gfx) return;
     int16_t width, height;
-    controlSize(surface, width, height);
+    viewSize(surface, width, height);
     if (surface->frameBuffer && surface->frameBuffer->width == width && surface->frameBuffer->height == height) return;
     rebuildBuffers(surface);
 }

@@ -9,6 +9,8 @@
 namespace tarnwick {
 
 constexpr int kTileSize = 64;
+// The widest and highest view whose tile buffer, a tile of margin on each side, fits 16 bits.
+constexpr int kLargestView = 32576;
 
 // The frame buffer. It remembers the scroll position its picture shows: ScrollX and ScrollY are
 // written by the host without plug-in code, and the next frame scrolls to what was written.
@@ -27,6 +29,9 @@ inline ViewBuffer* viewBuffer(SurfaceData* surface) { return static_cast<ViewBuf
 void rebuildBuffers(SurfaceData* surface);
 // Rebuilds only when the frame buffer no longer has the control's size.
 void ensureLayout(SurfaceData* surface);
+// The view from the tile layer alone, every cell to be presented and every on-screen sprite to be
+// drawn by the next frame: after a rebuild, and to recover a frame or scroll that could not finish.
+void recomposeView(SurfaceData* surface);
 // Destroys the buffers and the map (the surface's close).
 void releaseBuffers(SurfaceData* surface);
 

@@ -68,13 +68,19 @@ void scrollFrame(SurfaceData* surface, int32_t dx, int32_t dy, int32_t oldX, int
     if (sy < 0) gfx->drawImage(tiles, ox, oy, width, -sy, view, 0, 0);
     if (sy > 0) gfx->drawImage(tiles, ox, height - sy + oy, width, sy, view, 0, height - sy);
     markDirtyCells(surface, 0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
-    for (int i = 0; i < surface->sprites.count; ++i) {
-        SpriteData* sprite = spriteAt(surface, i);
-        if (!sprite->onScreen) continue;
-        const int64_t px = wrapSub(sprite->x, oldX), py = wrapSub(sprite->y, oldY);
-        const int64_t w = imageWidth(sprite), h = imageHeight(sprite);
-        if ((dx > 0 && px + w > width) || (dx < 0 && px < 0) || (dy > 0 && py + h > height) || (dy < 0 && py < 0))
-            markSpriteAndAbove(surface, sprite);
+    try {
+        for (int i = 0; i < surface->sprites.count; ++i) {
+            SpriteData* sprite = spriteAt(surface, i);
+            if (!sprite->onScreen) continue;
+            const int64_t px = wrapSub(sprite->x, oldX), py = wrapSub(sprite->y, oldY);
+            const int64_t w = imageWidth(sprite), h = imageHeight(sprite);
+            if ((dx > 0 && px + w > width) || (dx < 0 && px < 0) || (dy > 0 && py + h > height) || (dy < 0 && py < 0))
+                markSpriteAndAbove(surface, sprite);
+        }
+    } catch (...) {
+        // Some cut sprites could not be marked: the next frame draws everything afresh.
+        recomposeView(surface);
+        throw;
     }
 }
 

@@ -35,7 +35,7 @@ struct SurfaceData {
     uint8_t running;
     uint8_t reserved53;
     uint8_t rebuilds;
-    uint8_t unused55;
+    uint8_t closed;  // the close handler ran, and open has not run since
     int32_t dirtyRows;
     int32_t dirtyCols;
     uint8_t* dirtyMap;
@@ -63,6 +63,7 @@ static_assert(offsetof(SurfaceData, tileOriginY) == 48);
 static_assert(offsetof(SurfaceData, running) == 52);
 static_assert(offsetof(SurfaceData, reserved53) == 53);
 static_assert(offsetof(SurfaceData, rebuilds) == 54);
+static_assert(offsetof(SurfaceData, closed) == 55);
 static_assert(offsetof(SurfaceData, dirtyRows) == 56);
 static_assert(offsetof(SurfaceData, dirtyCols) == 60);
 static_assert(offsetof(SurfaceData, dirtyMap) == 64);

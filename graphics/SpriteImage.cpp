@@ -11,8 +11,11 @@ Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : dep
     // Only a description that was locked is unlocked again.
     const bool locked = host::lockPictureDescription.bound();
     if (locked) host::lockPictureDescription(picture, &description);
-    width = description.width;
-    height = description.height;
+    // Sizes inside the engine are 16-bit: a picture larger than that, or of no size, gives an empty image.
+    if (description.width > 0 && description.height > 0 && description.width <= 32767 && description.height <= 32767) {
+        width = description.width;
+        height = description.height;
+    }
     if (width > 0 && height > 0 && (depth == 8 || depth == 16 || depth == 24 || depth == 32))
         bitmap = createDibBitmap(width, height, depth);
 

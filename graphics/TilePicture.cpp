@@ -37,11 +37,10 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
     if (!sTilePic) return;
     // The handler may paint tiles of another depth, which replaces sTilePic: hold on to this one.
     host::HostRef tile = sTilePic;
-    host::REALLockObject(tile);
+    host::CallLock held(tile);
     host::HostRef graphics = host::pluginPictureGraphicsGetter(tile);
     if (!graphics) {
         OutputDebugStringA(kGIsNil);
-        host::REALUnlockObject(tile);
         return;
     }
     HDC tileDC = static_cast<HDC>(host::REALGraphicsDC(graphics));
@@ -61,7 +60,6 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
         SelectObject(selfDC, previous);
     }
     if (selfDC) DeleteDC(selfDC);
-    host::REALUnlockObject(tile);
 }
 
 }  // namespace tarnwick

@@ -30,6 +30,24 @@ extern HostEntry<void(HostRef control, int32_t selector, int32_t value)> ctlPosS
 extern HostEntry<HostRef(HostRef picture)> pluginPictureGraphicsGetter;
 extern HostEntry<HostRef(int32_t width, int32_t height, int32_t depth)> newPicture;
 
+// A lock on an object for the length of a call, given back at the end only if it was taken: a host
+// without REALLockObject must not see its own reference unlocked.
+class CallLock {
+public:
+    explicit CallLock(HostRef ref) : ref_(ref), taken_(ref && REALLockObject.bound()) {
+        if (taken_) REALLockObject(ref_);
+    }
+    ~CallLock() {
+        if (taken_) REALUnlockObject(ref_);
+    }
+    CallLock(const CallLock&) = delete;
+    CallLock& operator=(const CallLock&) = delete;
+
+private:
+    HostRef ref_;
+    bool taken_;
+};
+
 // A Boolean result is an int whose low byte the host sets.
 inline bool inRuntime() { return (REALinRuntime() & 0xFF) != 0; }
 

@@ -14,6 +14,12 @@ HostFunction hostFunction(F* function) {
     return reinterpret_cast<HostFunction>(function);
 }
 
+// The number of records in a static table, as a record's count word.
+template <typename Record, size_t N>
+constexpr int32_t tableCount(const Record (&)[N]) {
+    return static_cast<int32_t>(N);
+}
+
 // Getter or setter word meaning "the host reads or writes the field at offset param itself".
 inline const HostFunction standardAccessor = reinterpret_cast<HostFunction>(static_cast<intptr_t>(-1));
 

@@ -1,6 +1,9 @@
 // The Sprite class: registration records, property accessors and the Close method.
 #include "SpriteClass.h"
 
+#include <cstddef>
+#include "host/Boundary.h"
+
 #include "engine/Arithmetic.h"
 #include "engine/CollisionMonitor.h"
 #include "engine/ImageCache.h"
@@ -10,31 +13,31 @@
 namespace tarnwick {
 
 using host::HostRef;
-using host::hostFunction;
+using host::guarded;
 using host::standardAccessor;
 
 namespace {
 
 const host::PropertyRecord spriteProperties[] = {
-    {nullptr, "Group", "Integer", 0, standardAccessor, hostFunction(setGroup), 12, {}},
-    {nullptr, "Priority", "Integer", 0, standardAccessor, hostFunction(setPriority), 8, {}},
-    {nullptr, "Image", "Picture", 0, standardAccessor, hostFunction(setImage), 16, {}},
-    {nullptr, "Y", "Integer", 0, standardAccessor, standardAccessor, 4, {}},
-    {nullptr, "X", "Integer", 0, standardAccessor, standardAccessor, 0, {}},
-    {nullptr, "ScreenY", "Integer", 0, hostFunction(getScreenY), hostFunction(setScreenY), 0, {}},
-    {nullptr, "ScreenX", "Integer", 0, hostFunction(getScreenX), hostFunction(setScreenX), 0, {}},
+    {nullptr, "Group", "Integer", 0, standardAccessor, guarded<setGroup>(), offsetof(SpriteData, group), {}},
+    {nullptr, "Priority", "Integer", 0, standardAccessor, guarded<setPriority>(), offsetof(SpriteData, priority), {}},
+    {nullptr, "Image", "Picture", 0, standardAccessor, guarded<setImage>(), offsetof(SpriteData, image), {}},
+    {nullptr, "Y", "Integer", 0, standardAccessor, standardAccessor, offsetof(SpriteData, y), {}},
+    {nullptr, "X", "Integer", 0, standardAccessor, standardAccessor, offsetof(SpriteData, x), {}},
+    {nullptr, "ScreenY", "Integer", 0, guarded<getScreenY>(), guarded<setScreenY>(), 0, {}},
+    {nullptr, "ScreenX", "Integer", 0, guarded<getScreenX>(), guarded<setScreenX>(), 0, {}},
 };
 
 const host::MethodRecord spriteMethods[] = {
-    {hostFunction(spriteClose), 0, "Close"},
+    {guarded<spriteClose>(), 0, "Close"},
 };
 
 }  // namespace
 
 host::ClassRecord spriteClass = {
     host::kInterfaceVersion, "Sprite", 0, sizeof(SpriteData), 0,
-    hostFunction(spriteConstructor), nullptr,
-    spriteProperties, 7, spriteMethods, 1, {},
+    guarded<spriteConstructor>(), nullptr,
+    spriteProperties, host::tableCount(spriteProperties), spriteMethods, host::tableCount(spriteMethods), {},
 };
 
 SpriteData* spriteData(HostRef instance) { return host::instanceData<SpriteData>(instance, spriteClass); }
@@ -102,13 +105,13 @@ void setSpriteImage(SpriteData* sprite, HostRef picture) {
 
 void spriteClose(HostRef instance) {
     SpriteData* sprite = spriteData(instance);
-    host::REALLockObject(instance);
+    // Detaching gives back the surface's lock: the object must outlive the rest of this call.
+    host::CallLock held(instance);
     if (sprite->surface) detachSprite(sprite->surface, sprite);
     if (sprite->image) {
         host::REALUnlockObject(sprite->image);
         sprite->image = nullptr;
     }
-    host::REALUnlockObject(instance);
 }
 
 }  // namespace tarnwick

@@ -1,6 +1,9 @@
 // SpriteSurface: the control record with its tables, the constructor and the property accessors.
 #include "SurfaceControl.h"
 
+#include <cstddef>
+#include "host/Boundary.h"
+
 #include "engine/Layout.h"
 #include "engine/SurfaceEvents.h"
 #include "surface/Keyboard.h"
@@ -10,48 +13,48 @@
 namespace tarnwick {
 
 using host::HostRef;
-using host::hostFunction;
+using host::guarded;
 using host::standardAccessor;
 
 namespace {
 
 const host::PropertyRecord surfaceProperties[] = {
-    {"Behavior", "FrameSpeed", "Integer", 0, standardAccessor, standardAccessor, 8, {}},
-    {"Behavior", "ClickToStop", "Boolean", 0, standardAccessor, standardAccessor, 4, {}},
-    {"Behavior", "ClickToClose", "Boolean", 2, standardAccessor, standardAccessor, 4, {}},
-    {"Appearance", "Backdrop", "Picture", 0, standardAccessor, hostFunction(setBackdrop), 0, {}},
-    {"Appearance", "Depth", "Integer", 0, standardAccessor, hostFunction(setDepth), 12, {}},
-    {"Appearance", "SurfaceWidth", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 2, {}},
-    {"Appearance", "SurfaceHeight", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 3, {}},
-    {"Appearance", "SurfaceLeft", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 0, {}},
-    {"Appearance", "SurfaceTop", "Integer", 0, hostFunction(getSurfaceBound), hostFunction(setSurfaceBound), 1, {}},
-    {nullptr, "ScrollY", "Integer", 2, standardAccessor, standardAccessor, 20, {}},
-    {nullptr, "ScrollX", "Integer", 2, standardAccessor, standardAccessor, 16, {}},
+    {"Behavior", "FrameSpeed", "Integer", 0, standardAccessor, standardAccessor, offsetof(SurfaceData, frameSpeed), {}},
+    {"Behavior", "ClickToStop", "Boolean", 0, standardAccessor, standardAccessor, offsetof(SurfaceData, clickToStop), {}},
+    {"Behavior", "ClickToClose", "Boolean", 2, standardAccessor, standardAccessor, offsetof(SurfaceData, clickToStop), {}},
+    {"Appearance", "Backdrop", "Picture", 0, standardAccessor, guarded<setBackdrop>(), offsetof(SurfaceData, backdrop), {}},
+    {"Appearance", "Depth", "Integer", 0, standardAccessor, guarded<setDepth>(), offsetof(SurfaceData, depth), {}},
+    {"Appearance", "SurfaceWidth", "Integer", 0, guarded<getSurfaceBound>(), guarded<setSurfaceBound>(), kBoundWidth, {}},
+    {"Appearance", "SurfaceHeight", "Integer", 0, guarded<getSurfaceBound>(), guarded<setSurfaceBound>(), kBoundHeight, {}},
+    {"Appearance", "SurfaceLeft", "Integer", 0, guarded<getSurfaceBound>(), guarded<setSurfaceBound>(), kBoundLeft, {}},
+    {"Appearance", "SurfaceTop", "Integer", 0, guarded<getSurfaceBound>(), guarded<setSurfaceBound>(), kBoundTop, {}},
+    {nullptr, "ScrollY", "Integer", 2, standardAccessor, standardAccessor, offsetof(SurfaceData, scrollY), {}},
+    {nullptr, "ScrollX", "Integer", 2, standardAccessor, standardAccessor, offsetof(SurfaceData, scrollX), {}},
 };
 
 // Close is another name of Stop: it ends the loop, it does not close the control.
 const host::MethodRecord surfaceMethods[] = {
-    {hostFunction(run), 0, "Run"},
-    {hostFunction(stop), 0, "Close"},
-    {hostFunction(stop), 0, "Stop"},
-    {hostFunction(newSprite), 0, "NewSprite(Image as Picture, X as Integer, Y as Integer) as Sprite"},
-    {hostFunction(attach), 0, "Attach(s as Sprite)"},
-    {hostFunction(keyTest), 0, "KeyTest(KeyCode as Integer) as Boolean"},
-    {hostFunction(scroll), 0, "Scroll(dx as Integer, dy as Integer)"},
-    {hostFunction(update), 0, "Update"},
+    {guarded<run>(), 0, "Run"},
+    {guarded<stop>(), 0, "Close"},
+    {guarded<stop>(), 0, "Stop"},
+    {guarded<newSprite>(), 0, "NewSprite(Image as Picture, X as Integer, Y as Integer) as Sprite"},
+    {guarded<attach>(), 0, "Attach(s as Sprite)"},
+    {guarded<keyTest>(), 0, "KeyTest(KeyCode as Integer) as Boolean"},
+    {guarded<scroll>(), 0, "Scroll(dx as Integer, dy as Integer)"},
+    {guarded<update>(), 0, "Update"},
 };
 
 // Slots 0 (constructor), 2 (redraw), 9 (open) and 10 (close); the others stay null.
 const host::BehaviourRecord behaviour = {{
-    hostFunction(surfaceConstructor), nullptr, hostFunction(surfaceRedraw), nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, hostFunction(surfaceOpen), hostFunction(surfaceClose),
+    guarded<surfaceConstructor>(), nullptr, guarded<surfaceRedraw>(), nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, guarded<surfaceOpen>(), guarded<surfaceClose>(),
 }};
 
 }  // namespace
 
 host::ControlRecord surfaceControl = {
     host::kInterfaceVersion, "SpriteSurface", sizeof(SurfaceData), 0, {188, 189, 256, 192},
-    surfaceProperties, 11, surfaceMethods, 8, surfaceEvents, kSurfaceEventCount, &behaviour, 0, {},
+    surfaceProperties, host::tableCount(surfaceProperties), surfaceMethods, host::tableCount(surfaceMethods), surfaceEvents, kSurfaceEventCount, &behaviour, 0, {},
 };
 
 SurfaceData* surfaceData(HostRef control) { return host::instanceData<SurfaceData>(control, surfaceControl); }
@@ -91,6 +94,7 @@ void setDepth(HostRef control, int32_t, int32_t value) {
 
 void setBackdrop(HostRef control, int32_t, HostRef picture) {
     SurfaceData* surface = surfaceData(control);
+    if (surface->closed) return;
     // Locked before the old one is let go: the same picture again is never freed in between.
     host::REALLockObject(picture);
     if (surface->backdrop) host::REALUnlockObject(surface->backdrop);
@@ -104,17 +108,17 @@ int32_t getSurfaceBound(HostRef control, int32_t selector) {
     host::HostRect bounds{0, 0, 0, 0};
     host::GetControlBounds(surfaceData(control)->control, &bounds);
     switch (selector) {
-        case 0: return bounds.left;
-        case 1: return bounds.top;
-        case 2: return static_cast<int16_t>(bounds.right - bounds.left);
-        case 3: return static_cast<int16_t>(bounds.bottom - bounds.top);
+        case kBoundLeft: return bounds.left;
+        case kBoundTop: return bounds.top;
+        case kBoundWidth: return static_cast<int16_t>(bounds.right - bounds.left);
+        case kBoundHeight: return static_cast<int16_t>(bounds.bottom - bounds.top);
         default: return 0;
     }
 }
 
 // The buffers follow a new size at the next redraw, Update or Run.
 void setSurfaceBound(HostRef control, int32_t selector, int32_t value) {
-    if ((selector == 2 || selector == 3) && value < 1) return;
+    if ((selector == kBoundWidth || selector == kBoundHeight) && value < 1) return;
     host::ctlPosSetter(surfaceData(control)->control, selector, value);
 }
 

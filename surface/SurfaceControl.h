@@ -10,6 +10,9 @@ namespace tarnwick {
 
 extern host::ControlRecord surfaceControl;
 
+// The param of the four bound properties: which bound the shared accessors read or write.
+enum BoundSelector : int32_t { kBoundLeft = 0, kBoundTop = 1, kBoundWidth = 2, kBoundHeight = 3 };
+
 SurfaceData* surfaceData(host::HostRef control);
 
 void surfaceConstructor(host::HostRef control);

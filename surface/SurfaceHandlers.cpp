@@ -17,6 +17,7 @@ using host::HostRef;
 void surfaceOpen(HostRef control) {
     if (!host::inRuntime()) return;
     SurfaceData* surface = surfaceData(control);
+    surface->closed = 0;
     if (!surface->gfx) surface->gfx = new GraphicsOps;
     // Only a program that handles Collision gets a monitor, for the life of the control.
     if (!surface->collisions && eventHandler(surface, SurfaceEvent::Collision))
@@ -26,6 +27,9 @@ void surfaceOpen(HostRef control) {
 void surfaceClose(HostRef control) {
     SurfaceData* surface = surfaceData(control);
     ++surface->closes;
+    // From now on it takes no sprite and no backdrop: the host may let the control go without
+    // another call, and whatever it held then would leak, or point at freed data.
+    surface->closed = 1;
     // Last first; each Close takes its sprite out of the list, so the count is read again each time.
     for (int i = surface->sprites.count - 1; i >= 0; --i)
         if (i < surface->sprites.count) spriteClose(spriteAt(surface, i)->object);

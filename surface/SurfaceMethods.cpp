@@ -15,6 +15,7 @@ using host::HostRef;
 
 HostRef newSprite(HostRef control, HostRef image, int32_t x, int32_t y) {
     SurfaceData* surface = surfaceData(control);
+    if (surface->closed) return nullptr;
     HostRef object = host::PluginNewInstance("Sprite");
     if (!object) return nullptr;
     SpriteData* sprite = spriteData(object);
@@ -32,8 +33,9 @@ HostRef newSprite(HostRef control, HostRef image, int32_t x, int32_t y) {
 }
 
 void attach(HostRef control, HostRef object) {
-    if (!object) return;
-    attachSprite(surfaceData(control), spriteData(object));
+    SurfaceData* surface = surfaceData(control);
+    if (!object || surface->closed) return;
+    attachSprite(surface, spriteData(object));
 }
 
 // One frame of the loop without the loop; it works inside a running loop too, as an extra frame.

@@ -4,8 +4,12 @@
 #include "surface/SurfaceControl.h"
 
 extern "C" void REALPluginMain(host::Resolver resolver) {
-    host::hostResolver = resolver;
-    host::RegisterPluginVersion(host::kInterfaceVersion);
-    host::PluginRegisterClass(&tarnwick::spriteClass);
-    host::PluginRegisterControl(&tarnwick::surfaceControl);
+    // Registration allocates nothing, but nothing may unwind into the host from here either.
+    try {
+        host::hostResolver = resolver;
+        host::RegisterPluginVersion(host::kInterfaceVersion);
+        host::PluginRegisterClass(&tarnwick::spriteClass);
+        host::PluginRegisterControl(&tarnwick::surfaceControl);
+    } catch (...) {
+    }
 }

@@ -121,6 +121,28 @@ TEST_F(CollisionTest, SpritesOutsideTheViewCollideLikeAnyOther) {
     EXPECT_EQ(sp(a)->onScreen, 0);
 }
 
+TEST_F(CollisionTest, PairsCollideWhereverTheyAreInTheSurfacePlane) {
+    constexpr int32_t kMax = 2147483647, kMin = -kMax - 1;
+    struct Case {
+        int32_t ax, bx;
+        bool reported;
+    } cases[] = {
+        {32757, 32767, true},   // across the edge of 16-bit positions
+        {-32778, -32768, true},
+        {65530, 65545, true},
+        {32757, 32757 + 20, false},  // touching there still does not collide
+        {kMax - 5, kMin + 5, true},  // positions wrap as the host's integers do
+        {0, 65536, false},           // 16-bit positions would take these for one place
+    };
+    for (const Case& c : cases) {
+        hostsim::Ref control = colliding();
+        member(control, 1, c.ax, 10);
+        member(control, 2, c.bx, 15);
+        EXPECT_EQ(frame(control).size(), c.reported ? 1u : 0u) << "sprites at x " << c.ax << " and " << c.bx;
+        close(control);
+    }
+}
+
 TEST_F(CollisionTest, WithoutACollisionHandlerAtOpenThereIsNoMonitorForTheLifeOfTheControl) {
     hostsim::Ref control = surface(0, 0, 100, 100);
     EXPECT_EQ(sd(control)->collisions, nullptr);
