@@ -36,6 +36,9 @@ int declarationArity(const char* declaration) {
     return commas + 1;
 }
 
+// Host rectangles are 16-bit: a coordinate keeps its low 16 bits, worked out without overflow.
+int16_t narrow(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value))); }
+
 constexpr int kMaxEvents = 16;
 constexpr int kMaxArity = 4;
 
@@ -464,8 +467,7 @@ std::string Host::report() const {
 void Host::setBounds(Ref control, int left, int top, int width, int height) {
     Object* o = object(control);
     if (!o || !o->isControl) throw std::invalid_argument("not a live control");
-    o->bounds = {static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(top + height),
-                 static_cast<int16_t>(left + width)};
+    o->bounds = {narrow(top), narrow(left), narrow(int64_t{top} + height), narrow(int64_t{left} + width)};
 }
 
 host::HostRect Host::bounds(Ref control) const {
@@ -478,12 +480,12 @@ void Host::moveControl(Ref control, int32_t selector, int32_t value) {
     Object* o = object(control);
     if (!o || !o->isControl) return error("ctlPosSetter for something that is not a live control");
     host::HostRect& b = o->bounds;
-    int16_t width = static_cast<int16_t>(b.right - b.left), height = static_cast<int16_t>(b.bottom - b.top);
+    const int16_t width = narrow(b.right - b.left), height = narrow(b.bottom - b.top);
     switch (selector) {
-        case 0: b.left = static_cast<int16_t>(value), b.right = static_cast<int16_t>(value + width); break;
-        case 1: b.top = static_cast<int16_t>(value), b.bottom = static_cast<int16_t>(value + height); break;
-        case 2: b.right = static_cast<int16_t>(b.left + value); break;
-        case 3: b.bottom = static_cast<int16_t>(b.top + value); break;
+        case 0: b.left = narrow(value), b.right = narrow(int64_t{value} + width); break;
+        case 1: b.top = narrow(value), b.bottom = narrow(int64_t{value} + height); break;
+        case 2: b.right = narrow(int64_t{b.left} + value); break;
+        case 3: b.bottom = narrow(int64_t{b.top} + value); break;
         default: error("ctlPosSetter with selector " + std::to_string(selector));
     }
 }

@@ -198,9 +198,11 @@ Ref Host::pictureGraphics(Ref picture) {
 
 void Host::fillRect(Ref graphics, int x, int y, int width, int height, uint32_t rgb) {
     Surface* s = requireSurface(graphics);
-    int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min(x + width, s->width), y1 = std::min(y + height, s->height);
-    for (int row = y0; row < y1; ++row)
+    // In 64 bits, and nothing at all for a rectangle wholly outside, which would give x1 < x0.
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t{x} + width, s->width), y1 = std::min<int64_t>(int64_t{y} + height, s->height);
+    if (x1 <= x0) return;
+    for (int64_t row = y0; row < y1; ++row)
         std::fill(s->bits + static_cast<size_t>(row) * s->width + x0, s->bits + static_cast<size_t>(row) * s->width + x1,
                   rgb & 0xFFFFFF);
 }

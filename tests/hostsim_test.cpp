@@ -1,0 +1,119 @@
+// The host simulator itself: drawing at any rectangle and control moves at any value.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/PluginTest.h"
+
+namespace {
+
+// The low 16 bits of a coordinate, as a host rectangle keeps it.
+int wrap16(int64_t v) {
+    const int low = static_cast<int>(static_cast<uint64_t>(v) & 0xFFFF);
+    return low >= 0x8000 ? low - 0x10000 : low;
+}
+
+std::string rectText(int x, int y, int w, int h) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + ")";
+}
+
+}  // namespace
+
+TEST(HostSimDrawing, FillRectPaintsExactlyItsPartInsideThePicture) {
+    constexpr int kW = 8, kH = 6;
+    constexpr uint32_t kInk = 0x123456, kPaper = 0xFFFFFF;
+    struct Case {
+        int x, y, w, h;
+    } cases[] = {
+        {-20, 0, 10, kH}, {10, 0, 5, kH}, {0, -10, kW, 5}, {0, 7, kW, 3},  // wholly left, right, above, below
+        {-30, -30, 10, 10}, {40, 40, 3, 3},                                // wholly beyond a corner
+        {-3, -2, 5, 4}, {6, 4, 100, 100}, {2, 1, 3, 2},                    // cut at edges, and inside
+        {0, 0, INT_MAX, INT_MAX}, {INT_MAX, 0, INT_MAX, 1}, {INT_MIN, 0, INT_MAX, kH},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-5, 0, -3, kH}, {2, 1, 0, 3}, {2, 1, 3, 0}, {kW, kH, 1, 1},
+    };
+    hostsim::Host host;
+    hostsim::Ref picture = host.newPicture(kW, kH);
+    for (const Case& c : cases) {
+        host.fillRect(picture, 0, 0, kW, kH, kPaper);
+        host.fillRect(picture, c.x, c.y, c.w, c.h, kInk);
+        int wrong = 0;
+        for (int y = 0; y < kH && wrong < 3; ++y)
+            for (int x = 0; x < kW && wrong < 3; ++x) {
+                const bool inside = x >= c.x && int64_t{x} < int64_t{c.x} + c.w && y >= c.y && int64_t{y} < int64_t{c.y} + c.h;
+                if (host.picturePixel(picture, x, y) != (inside ? kInk : kPaper)) {
+                    ++wrong;
+                    ADD_FAILURE() << "fillRect " << rectText(c.x, c.y, c.w, c.h) << ", pixel (" << x << ", " << y
+                                  << ") should be " << (inside ? "ink" : "paper");
+                }
+            }
+    }
+    // The empty picture has no pixels at all; a fill anywhere leaves it so.
+    hostsim::Ref empty = host.newPicture(0, 0);
+    host.fillRect(empty, -1, -1, 3, 3, kInk);
+    EXPECT_EQ(host.pixels(empty).size(), 0u);
+    host.release(empty);
+    host.release(picture);
+    EXPECT_EQ(host.report(), "");
+}
+
+class HostSimSurfaceTest : public PluginTest {
+protected:
+    HostSimSurfaceTest() : PluginTest("tarnwick") {}
+};
+
+// A program writes the control's position and size through the properties, which reach the host's
+// ctlPosSetter; the rectangle keeps 16 bits, and no value overflows on the way.
+TEST_F(HostSimSurfaceTest, ControlMovesKeepTheLow16BitsOfAnyValue) {
+    constexpr int kLeft = 10, kTop = 20, kWidth = 100, kHeight = 50;
+    struct Case {
+        const char* property;
+        int32_t value;
+    } cases[] = {
+        {"SurfaceTop", 2147483646}, {"SurfaceTop", INT_MIN},    {"SurfaceTop", -32769},   {"SurfaceLeft", INT_MAX},
+        {"SurfaceLeft", 40000},     {"SurfaceLeft", -65536},    {"SurfaceWidth", INT_MAX}, {"SurfaceWidth", 65541},
+        {"SurfaceHeight", 2147483600}, {"SurfaceHeight", 32767},
+    };
+    for (const Case& c : cases) {
+        hostsim::Ref control = make("SpriteSurface");
+        host.setBounds(control, kLeft, kTop, kWidth, kHeight);
+        host.set(control, c.property, c.value);
+        const std::string p = c.property;
+        int left = kLeft, top = kTop, right = kLeft + kWidth, bottom = kTop + kHeight;
+        if (p == "SurfaceLeft") left = wrap16(c.value), right = wrap16(int64_t{wrap16(c.value)} + kWidth);
+        if (p == "SurfaceTop") top = wrap16(c.value), bottom = wrap16(int64_t{wrap16(c.value)} + kHeight);
+        if (p == "SurfaceWidth") right = wrap16(int64_t{kLeft} + c.value);
+        if (p == "SurfaceHeight") bottom = wrap16(int64_t{kTop} + c.value);
+        const host::HostRect b = host.bounds(control);
+        const std::string what = p + " = " + std::to_string(c.value);
+        EXPECT_EQ(b.left, left) << what;
+        EXPECT_EQ(b.top, top) << what;
+        EXPECT_EQ(b.right, right) << what;
+        EXPECT_EQ(b.bottom, bottom) << what;
+    }
+    EXPECT_TRUE(host.protocolErrors().empty());
+}
+
+TEST(HostSimBounds, SetBoundsKeepsTheLow16BitsOfAnyValue) {
+    struct Case {
+        int left, top, width, height;
+    } cases[] = {{0, 0, INT_MAX, INT_MAX}, {INT_MAX, INT_MIN, INT_MAX, -1}, {-40000, 70000, 40000, 32768}};
+    hostsim::Host host;
+    host.loadPlugin("tarnwick");
+    hostsim::Ref control = host.newInstance("SpriteSurface");
+    for (const Case& c : cases) {
+        host.setBounds(control, c.left, c.top, c.width, c.height);
+        const host::HostRect b = host.bounds(control);
+        const std::string what = "setBounds " + rectText(c.left, c.top, c.width, c.height);
+        EXPECT_EQ(b.left, wrap16(c.left)) << what;
+        EXPECT_EQ(b.top, wrap16(c.top)) << what;
+        EXPECT_EQ(b.right, wrap16(int64_t{c.left} + c.width)) << what;
+        EXPECT_EQ(b.bottom, wrap16(int64_t{c.top} + c.height)) << what;
+    }
+    host.release(control);
+    EXPECT_EQ(host.report(), "");
+}
