@@ -426,12 +426,15 @@ void Host::release(Ref ref) {
     if (o->destroy) o->destroy();
     std::free(o->memory);
     objects_.erase(ref);
+    // The address may be handed out again: a new object there starts from a balance of its own.
+    balances_.erase(ref);
 }
 
 void Host::pluginLock(Ref ref, bool isString) {
     if (!ref) return;
     const Object* o = object(ref);
-    if (o && (o->kind == Kind::String) != isString)
+    if (!o) return error(std::string(isString ? "REALLockString" : "REALLockObject") + " of a reference that is not alive");
+    if ((o->kind == Kind::String) != isString)
         error(isString ? "REALLockString on an object" : "REALLockObject on a string");
     ++balances_[ref];
     lock(ref);
@@ -440,7 +443,8 @@ void Host::pluginLock(Ref ref, bool isString) {
 void Host::pluginUnlock(Ref ref, bool isString) {
     if (!ref) return;
     const Object* o = object(ref);
-    if (o && (o->kind == Kind::String) != isString)
+    if (!o) return error(std::string(isString ? "REALUnlockString" : "REALUnlockObject") + " of a reference that is not alive");
+    if ((o->kind == Kind::String) != isString)
         error(isString ? "REALUnlockString on an object" : "REALUnlockObject on a string");
     --balances_[ref];
     release(ref);

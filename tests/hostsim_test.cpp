@@ -1,4 +1,5 @@
-// The host simulator itself: drawing at any rectangle and control moves at any value.
+// The host simulator itself: drawing at any rectangle, control moves at any value, and lock balances
+// across reused addresses.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -116,4 +117,55 @@ TEST(HostSimBounds, SetBoundsKeepsTheLow16BitsOfAnyValue) {
     }
     host.release(control);
     EXPECT_EQ(host.report(), "");
+}
+
+class HostSimQuorlinTest : public PluginTest {
+protected:
+    HostSimQuorlinTest() : PluginTest("quorlin") {}
+};
+
+// A Quorlin dropped with its last Str keeps that string's lock; when the program lets the string go
+// anyway, the string is freed with a balance of one. Its address, handed out again, is a new
+// string's, which owes nothing.
+TEST_F(HostSimQuorlinTest, AFreedReferenceLeavesNoBalanceForTheNextObjectAtItsAddress) {
+    hostsim::Ref q = host.newInstance("Quorlin");
+    hostsim::Ref s = host.newString("kept");
+    host.set(q, "Str", word(s));
+    ASSERT_EQ(host.balance(s), 1);
+    host.release(q);
+    host.release(s);
+    host.release(s);  // stands in for the lock the plug-in never gives back
+    ASSERT_FALSE(host.alive(s));
+    EXPECT_EQ(host.balance(s), 0) << "the balance went with the object";
+    // Where the allocator hands the address out again soon (it does without a sanitizer's quarantine),
+    // the object there starts from nothing.
+    std::vector<hostsim::Ref> made;
+    for (int i = 0; i < 64 && (made.empty() || made.back() != s); ++i) made.push_back(host.newString("next"));
+    if (made.back() == s) {
+        EXPECT_EQ(host.balance(s), 0) << "a new string at a reused address";
+    }
+    for (hostsim::Ref m : made) host.release(m);
+    EXPECT_EQ(host.report(), "");
+}
+
+TEST(HostSimLocks, ALockOrUnlockOfAFreedReferenceIsAnErrorAndCountsNothing) {
+    struct Case {
+        bool lock, isString;
+        const char* error;
+    } cases[] = {
+        {true, false, "REALLockObject of a reference that is not alive"},
+        {false, false, "REALUnlockObject of a reference that is not alive"},
+        {true, true, "REALLockString of a reference that is not alive"},
+        {false, true, "REALUnlockString of a reference that is not alive"},
+    };
+    for (const Case& c : cases) {
+        hostsim::Host host;
+        hostsim::Ref ref = c.isString ? host.newString("gone") : host.newObject("gone");
+        host.release(ref);
+        if (c.lock) host.pluginLock(ref, c.isString);
+        else host.pluginUnlock(ref, c.isString);
+        EXPECT_EQ(host.protocolErrors(), std::vector<std::string>{c.error}) << c.error;
+        EXPECT_EQ(host.balance(ref), 0) << c.error;
+        host.clearProtocolErrors();
+    }
 }
