@@ -98,7 +98,8 @@ Host::Host() {
     if (gCurrent) throw std::logic_error("one host at a time");
     gCurrent = this;
     startDebugCapture();
-    debugMark_ = capturedDebugOutput().size();
+    // What earlier hosts wrote is nobody's any more; kept, it would grow with every host of the process.
+    clearCapturedDebugOutput();
     isolateInput();
     registerCoreEntries(*this);
     registerPictureEntries(*this);
@@ -494,13 +495,9 @@ void Host::moveControl(Ref control, int32_t selector, int32_t value) {
     }
 }
 
-std::vector<std::string> Host::debugOutput() const {
-    std::vector<std::string> all = capturedDebugOutput();
-    if (debugMark_ >= all.size()) return {};
-    return std::vector<std::string>(all.begin() + static_cast<long>(debugMark_), all.end());
-}
+std::vector<std::string> Host::debugOutput() const { return capturedDebugOutput(); }
 
-void Host::clearDebugOutput() { debugMark_ = capturedDebugOutput().size(); }
+void Host::clearDebugOutput() { clearCapturedDebugOutput(); }
 
 }  // namespace hostsim
 

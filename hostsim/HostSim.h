@@ -241,7 +241,6 @@ private:
     std::map<std::pair<Ref, int>, EventHandler> handlers_;
     std::vector<EventCall> eventLog_;
     std::vector<std::string> errors_;
-    size_t debugMark_ = 0;
     uint64_t serials_ = 0;
     void* messageWindow_ = nullptr;
     uintptr_t nextCall_ = 1;

@@ -1,5 +1,5 @@
-// The host simulator itself: drawing at any rectangle, control moves at any value, and lock balances
-// across reused addresses.
+// The host simulator itself: drawing at any rectangle, control moves at any value, lock balances
+// across reused addresses, and the debugger output that each host starts without.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform.h"
 #include "support/PluginTest.h"
 
 namespace {
@@ -168,4 +169,18 @@ TEST(HostSimLocks, ALockOrUnlockOfAFreedReferenceIsAnErrorAndCountsNothing) {
         EXPECT_EQ(host.balance(ref), 0) << c.error;
         host.clearProtocolErrors();
     }
+}
+
+TEST(HostSimDebugOutput, ANewHostStartsWithoutTheOutputOfEarlierHosts) {
+    {
+        hostsim::Host first;
+        OutputDebugStringA("from the first host");
+        ASSERT_EQ(first.debugOutput(), std::vector<std::string>{"from the first host"});
+    }
+    hostsim::Host second;
+    EXPECT_TRUE(second.debugOutput().empty());
+    EXPECT_TRUE(hostsim::capturedDebugOutput().empty()) << "the process keeps nothing of the first host's output";
+    OutputDebugStringA("from the second host");
+    second.clearDebugOutput();
+    EXPECT_TRUE(hostsim::capturedDebugOutput().empty()) << "a cleared output is let go, not hidden";
 }
