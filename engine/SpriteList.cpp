@@ -6,6 +6,7 @@
 #include "engine/CollisionMonitor.h"
 #include "engine/Frame.h"
 #include "engine/ImageCache.h"
+#include "graphics/Offscreen.h"
 
 namespace tarnwick {
 
@@ -23,11 +24,21 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
     if (sprite->surface == surface) return;
     // A list that cannot grow any further refuses the sprite, which stays where it was.
     if (!surface->sprites.append(sprite)) return;
+    // The new converted image is made before the sprite leaves its old surface: an allocation that
+    // fails leaves it where it was, as it was.
+    Offscreen* image = nullptr;
+    try {
+        if (sprite->image) image = acquireImage(surface, sprite->image);
+    } catch (...) {
+        surface->sprites.removeAt(static_cast<int16_t>(surface->sprites.count - 1));
+        throw;
+    }
     if (sprite->surface) detachSprite(sprite->surface, sprite);
     sprite->surface = surface;
     resortSprite(surface, sprite);
     host::REALLockObject(sprite->object);
-    if (sprite->image) sprite->spriteImage = acquireImage(surface, sprite->image);
+    sprite->spriteImage = image;
+    // A monitor that cannot take it leaves it attached, out of collisions until its Group is set again.
     if (surface->collisions) surface->collisions->addSprite(sprite);
 }
 

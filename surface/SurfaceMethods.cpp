@@ -27,8 +27,15 @@ HostRef newSprite(HostRef control, HostRef image, int32_t x, int32_t y) {
         const int32_t top = spriteAt(surface, surface->sprites.count - 1)->priority;
         sprite->priority = top == std::numeric_limits<int32_t>::max() ? top : top + 1;
     }
-    attachSprite(surface, sprite);
-    setSpriteImage(sprite, image);
+    try {
+        attachSprite(surface, sprite);
+        setSpriteImage(sprite, image);
+    } catch (...) {
+        // The program gets nil: the half-made sprite lets go of all it took, and of the new object.
+        spriteClose(object);
+        host::REALUnlockObject(object);
+        throw;
+    }
     return object;
 }
 
