@@ -1,0 +1,76 @@
+#!/bin/sh
+# The live window under Xvfb: a screenshot of the real window equals the PNG of the same frame, and
+# closing the window, while it holds the last frame or in the middle of a run, ends the demo cleanly.
+# usage: live_window.sh DEMO PICTURE_DIFF WINDOW_CLOSE
+set -u
+demo=$1 diff=$2 close=$3
+title="Tarnwick demo"
+for tool in Xvfb import; do
+  command -v $tool >/dev/null || { echo "FAILED: no $tool (scripts/setup installs xvfb and imagemagick)"; exit 1; }
+done
+dir=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# Waits until the file has a line matching the pattern, while the process lives; 60 s at most.
+wait_for() {
+  pattern=$1 file=$2 pid=$3 tries=0
+  while ! grep -q "$pattern" "$file" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || { cat "$file"; echo "FAILED: the demo ended before '$pattern'"; exit 1; }
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { cat "$file"; echo "FAILED: no '$pattern' within 60 s"; exit 1; }
+    sleep 0.1
+  done
+}
+# Waits for the demo to end by itself and answers its status; 60 s at most.
+finish() {
+  pid=$1 tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { kill "$pid"; echo "FAILED: the demo did not end after its window closed"; exit 1; }
+    sleep 0.1
+  done
+  wait "$pid"
+}
+
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+tries=0
+while [ ! -s "$dir/display" ]; do
+  tries=$((tries + 1))
+  [ $tries -le 200 ] || { cat "$dir/xvfb.log"; echo "FAILED: Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
+
+"$demo" --frames 90 --frame-speed 0 --hold --out "$dir/held" >"$dir/held.log" 2>&1 &
+pid=$!
+wait_for "the window holds frame 90" "$dir/held.log" $pid
+grep -q "^live window open" "$dir/held.log" || { cat "$dir/held.log"; echo "FAILED: no live window"; exit 1; }
+import -window "$title" "$dir/screen.png" || { echo "FAILED: no screenshot of the window"; exit 1; }
+"$diff" "$dir/screen.png" "$dir/held/frame-0090.png" || { echo "FAILED: the window does not show frame 90 as its PNG does"; exit 1; }
+"$close" "$title" || exit 1
+finish $pid
+status=$?
+[ $status -eq 0 ] || { cat "$dir/held.log"; echo "FAILED: the demo exited with $status after its window closed"; exit 1; }
+grep -q "^window closed" "$dir/held.log" || { cat "$dir/held.log"; echo "FAILED: the held window did not see its close"; exit 1; }
+
+# Closed in the middle of a run paced by the clock: the run stops at that frame and gives everything back.
+"$demo" --frames 100000 --frame-speed 1 --out "$dir/closed" >"$dir/closed.log" 2>&1 &
+pid=$!
+wait_for "^frame 60/100000" "$dir/closed.log" $pid
+"$close" "$title" || exit 1
+finish $pid
+status=$?
+[ $status -eq 0 ] || { cat "$dir/closed.log"; echo "FAILED: the demo exited with $status after its window closed mid-run"; exit 1; }
+grep -q "frames in .* (the window was closed)" "$dir/closed.log" ||
+  { cat "$dir/closed.log"; echo "FAILED: the run did not end with the window's close"; exit 1; }
+[ -f "$dir/closed/contact-sheet.png" ] || { echo "FAILED: no contact sheet after a closed run"; exit 1; }
+
+echo "the live window shows frame 90 as its PNG does, and its close ends the demo cleanly"
