@@ -61,15 +61,16 @@ bool GdiLock::fenceAvailable() {
 void GdiLock::lockShared() {
     while (mutex_.exchange(true, std::memory_order_acquire))
         while (mutex_.load(std::memory_order_relaxed)) std::this_thread::yield();
-    contended_.store(true, std::memory_order_relaxed);
+    // Only a holder of the mutex writes the word, so plain stores serve.
+    auto* owner = reinterpret_cast<LockOwner*>(state_.load(std::memory_order_relaxed));
+    state_.store(reinterpret_cast<uintptr_t>(owner) | kContended, std::memory_order_relaxed);
     LockOwner* me = thisThreadOwner;
-    LockOwner* owner = owner_.load(std::memory_order_relaxed);
     if (owner && owner != me) {
-        // After the fence the owner either sees contended_ on its way in, or shows inside.
+        // After the fence the owner either sees kContended on its way in, or shows inside.
         heavyFence();
         while (owner->inside.load(std::memory_order_acquire)) std::this_thread::yield();
-        owner_.store(nullptr, std::memory_order_relaxed);
         owner = nullptr;
+        state_.store(kContended, std::memory_order_relaxed);
     }
     const void* thread = &thisThreadOwner;  // unique among the threads alive
     if (thread != lastThread_) {
@@ -85,19 +86,21 @@ void GdiLock::lockShared() {
         thisThreadOwner = me;
         ownerRelease.armed = true;
     }
-    // No fence: the owner's next call comes through lock(), which sees the new owner.
-    owner_.store(me, std::memory_order_relaxed);
+    // No fence: the owner's next call comes through lock(), which sees the new word.
+    state_.store(reinterpret_cast<uintptr_t>(me) | kContended, std::memory_order_relaxed);
 }
 
 void GdiLock::unlockShared() {
-    contended_.store(false, std::memory_order_release);
+    // The release pairs with the owner's acquire, which so sees all this holder has done.
+    state_.store(state_.load(std::memory_order_relaxed) & ~kContended, std::memory_order_release);
     mutex_.store(false, std::memory_order_release);
 }
 
 void GdiLock::retire(LockOwner* record) {
     lockShared();
-    if (owner_.load(std::memory_order_relaxed) == record)
-        owner_.store(nullptr, std::memory_order_relaxed);
+    const uintptr_t asOwner = reinterpret_cast<uintptr_t>(record) | kContended;
+    if (state_.load(std::memory_order_relaxed) == asOwner)
+        state_.store(kContended, std::memory_order_relaxed);
     record->nextFree = freeOwners_;
     freeOwners_ = record;
     thisThreadOwner = nullptr;

@@ -32,15 +32,12 @@ public:
     // mutex; unlock wants it back.
     LockOwner* lock() {
         LockOwner* me = thisThreadOwner;
-        if (me && owner_.load(std::memory_order_relaxed) == me) {
+        if (me) {
             me->inside.store(true, std::memory_order_relaxed);
             // The light side of the asymmetric fence: the compiler keeps the order, and a
             // contender's membarrier makes the processor keep it.
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            // Seeing no contender through the acquire also shows a revocation made before,
-            // so the second look at the owner catches a bias taken away meanwhile.
-            if (!contended_.load(std::memory_order_acquire) &&
-                owner_.load(std::memory_order_relaxed) == me)
+            if (state_.load(std::memory_order_acquire) == reinterpret_cast<uintptr_t>(me))
                 return me;
             me->inside.store(false, std::memory_order_release);
         }
@@ -63,9 +60,10 @@ private:
     void unlockShared();
     bool fenceAvailable();
 
-    std::atomic<LockOwner*> owner_{nullptr};
-    // Set while a thread holds the lock through the mutex; an owner seeing it takes the mutex.
-    std::atomic<bool> contended_{false};
+    // The owner's record, with kContended added while a thread holds the lock through the
+    // mutex: the owner takes the lock itself only when the word is exactly its record.
+    static constexpr uintptr_t kContended = 1;
+    std::atomic<uintptr_t> state_{0};
     std::atomic<bool> mutex_{false};
     // The rest only under the mutex.
     const void* lastThread_ = nullptr;  // the thread that last took the mutex, and how often
