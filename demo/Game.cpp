@@ -22,6 +22,7 @@ using hostsim::Ref;
 
 constexpr int kViewWidth = 640, kViewHeight = 480;
 constexpr int kTile = 64;
+constexpr int kCell = 128;  // the control presents what changed in cells of this size
 constexpr int kWorldColumns = 32, kWorldRows = 24;
 constexpr int kWorldWidth = kWorldColumns * kTile, kWorldHeight = kWorldRows * kTile;
 // Positions and speeds are kept in eighths of a pixel, in integers, so that every build plays the
@@ -50,13 +51,13 @@ struct KeyStep {
     bool down;
 };
 const KeyStep kScript[] = {
-    {20, kVkRight, true}, {90, kVkDown, true},  {140, kVkRight, false}, {190, kVkLeft, true},
-    {240, kVkDown, false}, {280, kVkUp, true},  {330, kVkLeft, false},  {370, kVkRight, true},
+    {20, kVkRight, true}, {100, kVkRight, false}, {130, kVkDown, true}, {210, kVkDown, false},
+    {230, kVkLeft, true}, {300, kVkLeft, false},  {340, kVkUp, true},   {370, kVkRight, true},
     {420, kVkUp, false},  {460, kVkRight, false},
 };
 // Where the player starts, and points of its path (top-left, in pixels) where gems wait for it.
 constexpr int kStartX = 300, kStartY = 260;
-const int kGemsOnThePath[][2] = {{500, 260}, {800, 410}, {900, 660}, {700, 960}, {350, 910}, {200, 660}, {350, 410}, {575, 310}};
+const int kGemsOnThePath[][2] = {{450, 260}, {650, 260}, {700, 410}, {700, 610}, {600, 660}, {400, 660}, {350, 560}, {500, 360}};
 
 // xorshift32: the same numbers on every build.
 struct Random {
@@ -154,6 +155,9 @@ private:
             spawn(Kind::Cloud, art_.cloud, random_.range(0, kWorldWidth), random_.range(0, kWorldHeight - 40),
                   random_.range(2, 5), 0, kCloudPriority, 0);
         requests_ = host_.windowDCRequests();
+        result_.spritesAtStart = static_cast<int>(actors_.size());
+        result_.spritesMade = 0;
+        result_.viewCells = ((kViewWidth + kCell - 1) / kCell) * ((kViewHeight + kCell - 1) / kCell);
     }
 
     void tearDown() {
@@ -282,9 +286,13 @@ private:
 
     void nextFrame() {
         ++frame_;
-        const int requests = host_.windowDCRequests();
-        result_.windowCopies += requests - requests_;
-        requests_ = requests;
+        // The copies to the window that this frame made: one per changed cell, or one of the whole
+        // view when every cell changed, as after a scroll and in the first frame.
+        const int copies = host_.windowDCRequests() - requests_;
+        requests_ += copies;
+        result_.windowCopies += copies;
+        const bool whole = (scrolled_ || frame_ == 1) && copies == 1;
+        result_.cellsPresented += whole ? result_.viewCells : copies;
         if (scrolled_) ++result_.scrolledFrames;
         scrolled_ = false;
         touchedBefore_ = std::move(touching_);

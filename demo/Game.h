@@ -24,9 +24,12 @@ struct GameResult {
     int collisionEvents = 0;
     int contacts = 0;  // pairs that began to touch
     int bounces = 0, hits = 0, gemsTaken = 0;
-    int spritesAtEnd = 0, spritesMade = 0, spritesClosed = 0;
+    int spritesAtStart = 0, spritesAtEnd = 0;
+    int spritesMade = 0, spritesClosed = 0;  // while the game ran
     int windowCopies = 0;    // copies to the window over all frames
-    int scrolledFrames = 0;  // frames that followed a scroll: one copy of the whole view each
+    int scrolledFrames = 0;  // frames that followed a scroll, each presented in one copy of the whole view
+    int cellsPresented = 0;  // 128 x 128 cells of the view over all frames
+    int viewCells = 0;       // cells in the whole view
     int burstLines = 0;      // lines written to the debugger output
     std::vector<Snapshot> snapshots;
 };

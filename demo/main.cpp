@@ -152,11 +152,12 @@ int run(const Options& options) {
                 result.closedByWindow ? " (the window was closed)" : "");
     std::printf("collisions: %d events; %d contacts begun: %d gems taken, %d bounces, %d hits on the player\n",
                 result.collisionEvents, result.contacts, result.gemsTaken, result.bounces, result.hits);
-    std::printf("sprites: %d on the surface at the end; %d made and %d closed during the run\n", result.spritesAtEnd,
-                result.spritesMade, result.spritesClosed);
-    std::printf("screen: %.2f copies to the window per frame, of a 128x128 cell each, or of the whole view after a scroll"
-                " (%d frames)\n",
-                perFrame, result.scrolledFrames);
+    std::printf("sprites: %d at the start, %d at the end; %d made and %d closed during the run\n", result.spritesAtStart,
+                result.spritesAtEnd, result.spritesMade, result.spritesClosed);
+    std::printf("screen: %.1f of the view's %d cells presented per frame, in %.2f copies to the window per frame"
+                " (one of the whole view in each of the %d frames after a scroll)\n",
+                result.frames ? static_cast<double>(result.cellsPresented) / result.frames : 0.0, result.viewCells, perFrame,
+                result.scrolledFrames);
     std::printf("debugger output: %d lines through DrelboString, one per frame with collision news\n", result.burstLines);
     if (files.empty()) {
         std::printf("no snapshots (fewer than %d frames)\n", options.game.snapshotEvery);

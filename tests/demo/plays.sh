@@ -14,8 +14,8 @@ fail() { echo "FAILED: $*"; failed=1; }
 status=$?
 [ $status -eq 0 ] || { cat "$dir/log"; fail "the demo exited with $status"; }
 for line in "^480 frames in" "^collisions: [1-9][0-9]* events; [1-9][0-9]* contacts begun: [1-9]" \
-            "^sprites: [1-9][0-9]* on the surface at the end; [0-9]* made and [1-9][0-9]* closed" \
-            "^screen: [0-9.]* copies to the window per frame" "^debugger: frame [0-9]*: " \
+            "^sprites: [1-9][0-9]* at the start, [1-9][0-9]* at the end; [1-9][0-9]* made and [1-9][0-9]* closed" \
+            "^screen: [0-9.]* of the view's 20 cells presented per frame" "^debugger: frame [0-9]*: " \
             "^debugger output: [1-9][0-9]* lines"; do
   grep -q "$line" "$dir/log" || fail "no line like '$line' in the demo's output"
 done
