@@ -3,7 +3,7 @@ set(TARNWICK_EXPORTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(tarnwick_plugin target windows_name)
   add_library(${target} SHARED ${ARGN})
-  target_compile_options(${target} PRIVATE ${TARNWICK_WARNINGS})
+  target_link_libraries(${target} PRIVATE tarnwick_warnings)
   if(WIN32)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${windows_name})
     target_sources(${target} PRIVATE ${TARNWICK_EXPORTS_DIR}/plugin.def)

@@ -38,6 +38,8 @@ void* allocate(size_t size, void* caller) {
 
 }  // namespace
 
+// Every allocation of the process comes from malloc here, so free gives each back.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) { return allocate(size, __builtin_return_address(0)); }
 void* operator new[](size_t size) { return allocate(size, __builtin_return_address(0)); }
 void operator delete(void* p) noexcept { std::free(p); }
