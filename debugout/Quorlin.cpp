@@ -26,6 +26,7 @@ host::ClassRecord quorlinClass = {
     quorlinProperties, host::tableCount(quorlinProperties), nullptr, 0, {},
 };
 
+// Its size is the count declared with it: a record more or less does not compile.
 host::MethodRecord quorlinGlobals[] = {
     {guarded<drelboString>(), 0, "DrelboString(str as String)"},
 };

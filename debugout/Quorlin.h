@@ -13,8 +13,8 @@ struct QuorlinData {
 static_assert(sizeof(QuorlinData) == 4);
 
 extern host::ClassRecord quorlinClass;
-extern host::MethodRecord quorlinGlobals[];
 constexpr int kQuorlinGlobalCount = 1;
+extern host::MethodRecord quorlinGlobals[kQuorlinGlobalCount];
 
 host::HostRef getStr(host::HostRef instance, int32_t param);
 void setStr(host::HostRef instance, int32_t param, host::HostRef string);
