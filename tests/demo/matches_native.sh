@@ -10,7 +10,7 @@ for tool in "$demo" "$diff"; do
 done
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-args="--frame-speed 0 --no-window --frames 240"
+args="--frame-speed 0 --no-window"
 "$demo" $args --out "$dir/native" >"$dir/native.log" 2>&1 || { cat "$dir/native.log"; echo "FAILED: the native demo"; exit 1; }
 "$wine" "$windows" $args --out "$dir/windows" >"$dir/windows.log" 2>&1 ||
   { cat "$dir/windows.log"; echo "FAILED: the Windows demo under Wine"; exit 1; }
@@ -25,6 +25,6 @@ for f in $(cat "$dir/native.files"); do
   "$diff" "$dir/native/$f" "$dir/windows/$f" || { echo "FAILED: $f differs"; failed=1; }
   count=$((count + 1))
 done
-[ $count -ge 9 ] || { echo "FAILED: only $count pictures compared"; failed=1; }
+[ $count -eq 17 ] || { echo "FAILED: only $count pictures compared"; failed=1; }
 [ $failed -eq 0 ] && echo "$count pictures of the Windows demo under Wine equal the native ones"
 exit $failed
