@@ -69,6 +69,16 @@ void CollisionMonitor::retire() {
     else delete this;
 }
 
+SpriteData* const* CollisionMonitor::fillSnapshot(int n) {
+    if (snapshot.count < n) {
+        snapshot.reset();
+        if (!snapshot.setCapacity(n + members.growBy)) return nullptr;
+    }
+    std::memcpy(snapshot.items, members.items, static_cast<size_t>(n) * sizeof(void*));
+    snapshot.at(static_cast<int16_t>(n - 1));  // the count becomes n if it was lower
+    return reinterpret_cast<SpriteData* const*>(snapshot.items);
+}
+
 void CollisionMonitor::detectCollisions(host::HostFunction collision) {
     if (!collision) return;
     const int n = members.count;
@@ -76,12 +86,8 @@ void CollisionMonitor::detectCollisions(host::HostFunction collision) {
     // The outermost pass reads the kept snapshot; a pass started from one of its handlers reads a
     // copy of its own, so that the outer pass goes on with the sprites it began with.
     std::vector<SpriteData*> own;
-    SpriteData* const* list = nullptr;
-    if (passes_ == 0 && (snapshot.count >= n || (snapshot.reset(), snapshot.setCapacity(n + members.growBy)))) {
-        std::memcpy(snapshot.items, members.items, static_cast<size_t>(n) * sizeof(void*));
-        if (snapshot.count < n) snapshot.at(static_cast<int16_t>(n - 1));
-        list = reinterpret_cast<SpriteData* const*>(snapshot.items);
-    } else {
+    SpriteData* const* list = passes_ == 0 ? fillSnapshot(n) : nullptr;
+    if (!list) {
         own.assign(reinterpret_cast<SpriteData**>(members.items), reinterpret_cast<SpriteData**>(members.items) + n);
         list = own.data();
     }

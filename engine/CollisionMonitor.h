@@ -39,6 +39,8 @@ public:
     PtrArray snapshot;  // the outermost pass's copy of members, kept between passes
 
 private:
+    // The kept snapshot, holding the members; null when its block cannot grow that large.
+    SpriteData* const* fillSnapshot(int n);
     void testPairs(SpriteData* const* list, int count, host::HostFunction collision);
 
     int passes_ = 0;  // passes running on this monitor, nested ones included
