@@ -212,7 +212,7 @@ void Host::drawPicture(Ref graphics, Ref picture, int x, int y) {
     Surface* from = requireSurface(picture);
     for (int row = 0; row < from->height; ++row)
         for (int col = 0; col < from->width; ++col) {
-            int tx = x + col, ty = y + row;
+            const int64_t tx = int64_t{x} + col, ty = int64_t{y} + row;  // past INT_MAX for a picture far right
             if (tx < 0 || ty < 0 || tx >= to->width || ty >= to->height) continue;
             to->bits[static_cast<size_t>(ty) * to->width + tx] = from->bits[static_cast<size_t>(row) * from->width + col];
         }

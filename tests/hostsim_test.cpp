@@ -1,4 +1,4 @@
-// The host simulator itself: drawing at any rectangle, control moves at any value, lock balances
+// The host simulator itself: filling and drawing at any place, control moves at any value, lock balances
 // across reused addresses, and the debugger output that each host starts without.
 #include <windows.h>
 
@@ -60,6 +60,38 @@ TEST(HostSimDrawing, FillRectPaintsExactlyItsPartInsideThePicture) {
     EXPECT_EQ(host.pixels(empty).size(), 0u);
     host.release(empty);
     host.release(picture);
+    EXPECT_EQ(host.report(), "");
+}
+
+TEST(HostSimDrawing, DrawPictureCopiesExactlyItsPartInsideTheTarget) {
+    constexpr int kW = 8, kH = 6, kPw = 3, kPh = 2;
+    constexpr uint32_t kPaper = 0xFFFFFF;
+    auto ink = [](int x, int y) { return static_cast<uint32_t>(0x100000 * (x + 1) + 0x10 * (y + 1)); };
+    struct Case {
+        int x, y;
+    } cases[] = {{INT_MAX, 0}, {INT_MAX - 1, 0}, {0, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN},
+                 {-3, -2}, {-2, -1}, {5, 4}, {6, 5}, {2, 1}};
+    hostsim::Host host;
+    hostsim::Ref target = host.newPicture(kW, kH);
+    hostsim::Ref picture = host.newPicture(kPw, kPh);
+    host.fillPicture(picture, ink);
+    for (const Case& c : cases) {
+        host.fillRect(target, 0, 0, kW, kH, kPaper);
+        host.drawPicture(target, picture, c.x, c.y);
+        int wrong = 0;
+        for (int y = 0; y < kH && wrong < 3; ++y)
+            for (int x = 0; x < kW && wrong < 3; ++x) {
+                const int64_t px = int64_t{x} - c.x, py = int64_t{y} - c.y;
+                const bool inside = px >= 0 && px < kPw && py >= 0 && py < kPh;
+                const uint32_t want = inside ? ink(static_cast<int>(px), static_cast<int>(py)) : kPaper;
+                if (host.picturePixel(target, x, y) != want) {
+                    ++wrong;
+                    ADD_FAILURE() << "drawPicture at (" << c.x << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+                }
+            }
+    }
+    host.release(picture);
+    host.release(target);
     EXPECT_EQ(host.report(), "");
 }
 
