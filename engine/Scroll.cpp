@@ -15,9 +15,10 @@ namespace tarnwick {
 namespace {
 
 constexpr int32_t kMargin = 2 * kTileSize;  // the view's corner stays within 0 to 128 of the buffer
-// A jump of more 64-pixel steps than this paints only the steps whose tiles the buffer still holds
-// when the jump ends: the tiles of the earlier ones would be shifted out before anyone saw them.
-constexpr int64_t kLongJumpSteps = 1024;
+// A jump of more 64-pixel steps than this (some 4096 pixels) paints only the steps whose tiles the buffer
+// still holds when the jump ends: the tiles of the earlier ones would be shifted out before anyone
+// saw them, at a PaintTile event each.
+constexpr int64_t kLongJumpSteps = 64;
 
 // The 64-pixel steps that bring an origin back into 0 to 128: positive to the right, negative left.
 int64_t stepsBack(int64_t origin) {

@@ -131,6 +131,29 @@ TEST_F(ScrollTest, ASmallScrollShiftsTheViewAndCopiesOnlyTheIncomingStrip) {
     expectPlane(control, "after the marks");
 }
 
+TEST_F(ScrollTest, AJumpOfMoreThanSixtyFourTilesPaintsOnlyTheTilesItKeeps) {
+    struct Case {
+        int dx, dy;
+        size_t tiles;
+    } cases[] = {
+        // From the origin at 64: 4160 to the right is 64 steps, each a column of 7 tiles.
+        {4160, 0, 64 * 7},
+        {4300, 0, 7 * 7},  // 66 steps: only the 7 columns that the buffer holds at the end
+        {-4160, 0, 64 * 7},
+        {-4224, 0, 7 * 7},
+        {0, 4160, 64 * 8},  // a row holds 8 tiles
+        {0, -5000, 6 * 8},  // and the buffer 6 rows
+    };
+    for (const Case& c : cases) {
+        hostsim::Ref control = planeSurface();
+        const std::string what = "Scroll (" + std::to_string(c.dx) + ", " + std::to_string(c.dy) + ")";
+        scroll(control, c.dx, c.dy);
+        EXPECT_EQ(painted.size(), c.tiles) << what;
+        expectPlane(control, what);
+        close(control);
+    }
+}
+
 TEST_F(ScrollTest, LongJumpsAndFarCoordinatesLandOnTheRightPlane) {
     constexpr int32_t kMax = 2147483647;
     struct Case {
@@ -149,7 +172,7 @@ TEST_F(ScrollTest, LongJumpsAndFarCoordinatesLandOnTheRightPlane) {
         EXPECT_LE(sd(control)->tileOriginX, 128) << what;
         EXPECT_GE(sd(control)->tileOriginY, 0) << what;
         EXPECT_LE(sd(control)->tileOriginY, 128) << what;
-        EXPECT_LE(painted.size(), 8u * (1024 + 7) * 2) << what << ": a bounded number of tiles";
+        EXPECT_LE(painted.size(), 8u * 8 * 2) << what << ": a jump paints at most a buffer of tiles an axis";
         painted.clear();
         // Past 32767 tiles the column and row that PaintTile receives wrap, so only the near part
         // of the plane is checked tile by tile.
