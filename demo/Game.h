@@ -11,6 +11,8 @@
 
 namespace demo {
 
+using livewindow::LiveWindow;
+
 struct GameOptions {
     int frames = 480;
     int frameSpeed = 1;

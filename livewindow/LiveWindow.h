@@ -1,12 +1,13 @@
-// The live window: the simulator's window shown in a real one while the game runs, where a display is present.
+// The live window: the simulator's window shown in a real one while a program runs, where a display is present.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace livewindow {
 
 class LiveWindow {
 public:
@@ -20,6 +21,10 @@ public:
     virtual bool poll() = 0;
     // Waits until the window is closed.
     virtual void waitForClose() = 0;
+
+    // Called from poll for each key pressed or released in the window, with its Windows virtual-key
+    // code; keys without one are not reported.
+    std::function<void(int virtualKey, bool down)> onKey;
 };
 
-}  // namespace demo
+}  // namespace livewindow

@@ -1,13 +1,47 @@
-// The live window through SDL2: the frame copied into the window's own surface, and its close.
+// The live window through SDL2: the frame copied into the window's own surface, its keys and its close.
 #include <SDL.h>
 
 #include <cstdlib>
 
 #include "LiveWindow.h"
 
-namespace demo {
+namespace livewindow {
 
 namespace {
+
+// The Windows virtual-key code of a key by its place on the keyboard, or 0.
+int virtualKey(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return 0x70 + (code - SDL_SCANCODE_F1);
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return 0x61 + (code - SDL_SCANCODE_KP_1);
+    switch (code) {
+        case SDL_SCANCODE_0: return '0';
+        case SDL_SCANCODE_KP_0: return 0x60;
+        case SDL_SCANCODE_LEFT: return 0x25;
+        case SDL_SCANCODE_UP: return 0x26;
+        case SDL_SCANCODE_RIGHT: return 0x27;
+        case SDL_SCANCODE_DOWN: return 0x28;
+        case SDL_SCANCODE_SPACE: return 0x20;
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x0D;
+        case SDL_SCANCODE_ESCAPE: return 0x1B;
+        case SDL_SCANCODE_TAB: return 0x09;
+        case SDL_SCANCODE_BACKSPACE: return 0x08;
+        case SDL_SCANCODE_LSHIFT: return 0xA0;
+        case SDL_SCANCODE_RSHIFT: return 0xA1;
+        case SDL_SCANCODE_LCTRL: return 0xA2;
+        case SDL_SCANCODE_RCTRL: return 0xA3;
+        case SDL_SCANCODE_LALT: return 0xA4;
+        case SDL_SCANCODE_RALT: return 0xA5;
+        case SDL_SCANCODE_INSERT: return 0x2D;
+        case SDL_SCANCODE_DELETE: return 0x2E;
+        case SDL_SCANCODE_HOME: return 0x24;
+        case SDL_SCANCODE_END: return 0x23;
+        case SDL_SCANCODE_PAGEUP: return 0x21;
+        case SDL_SCANCODE_PAGEDOWN: return 0x22;
+        default: return 0;
+    }
+}
 
 class SdlWindow : public LiveWindow {
 public:
@@ -42,6 +76,9 @@ public:
 private:
     void handle(const SDL_Event& event) {
         if (event.type == SDL_QUIT) closed_ = true;
+        // A held key repeats its press; the key state only needs the first.
+        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat && onKey)
+            if (const int key = virtualKey(event.key.keysym.scancode)) onKey(key, event.type == SDL_KEYDOWN);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         // Uncovered parts of the window are shown again from the last frame.
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED && !shown_.empty()) {
@@ -76,4 +113,4 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const std::string& title, int width
     return std::make_unique<SdlWindow>(window, width, height);
 }
 
-}  // namespace demo
+}  // namespace livewindow
