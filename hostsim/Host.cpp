@@ -1,6 +1,7 @@
 // The simulator's core: loading, resolving, records, instances, properties, methods, events, locks.
 #include "HostSim.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -234,7 +235,9 @@ Ref Host::newInstance(const std::string& className) {
 
 Ref Host::pluginNewInstance(const char* className) {
     if (!className || (!findClass(className) && !findControl(className))) return nullptr;
-    return newInstance(className);
+    Ref instance = newInstance(className);
+    if (Object* o = object(instance)) o->madeByPlugin = true;
+    return instance;
 }
 
 Host::Object* Host::object(Ref ref) {
@@ -380,12 +383,23 @@ intptr_t Host::raise(Ref control, int eventIndex, const std::vector<intptr_t>& a
     return 0;
 }
 
+namespace {
+
+struct HostString {
+    uint32_t marker;
+    char* storage;
+    uint32_t length;
+};
+
+}  // namespace
+
+std::string Host::stringText(Ref string) const {
+    const auto* record = static_cast<const HostString*>(string);
+    if (!record || !record->storage) return "";
+    return std::string(record->storage + 1, record->length);
+}
+
 Ref Host::newString(const std::string& text) {
-    struct HostString {
-        uint32_t marker;
-        char* storage;
-        uint32_t length;
-    };
     auto* record = static_cast<HostString*>(std::calloc(1, sizeof(HostString)));
     record->marker = 0x53545221;
     record->length = static_cast<uint32_t>(text.size());
@@ -459,6 +473,16 @@ int Host::count(Ref ref) const {
 int Host::balance(Ref ref) const {
     auto it = balances_.find(ref);
     return it == balances_.end() ? 0 : it->second;
+}
+
+std::vector<Ref> Host::liveObjects() const {
+    std::vector<std::pair<uint64_t, Ref>> all;
+    for (const auto& [ref, o] : objects_)
+        if (ref != window_) all.emplace_back(o.serial, ref);
+    std::sort(all.begin(), all.end());
+    std::vector<Ref> refs;
+    for (const auto& [serial, ref] : all) refs.push_back(ref);
+    return refs;
 }
 
 std::string Host::report() const {

@@ -87,6 +87,8 @@ public:
 
     // Host strings: a record whose second word points at one marker byte, the text, and a zero.
     Ref newString(const std::string& text);
+    // The text of a host string, whoever made it; "" for null.
+    std::string stringText(Ref string) const;
     // A plain host object with nothing inside, for tests that only need a reference to lock.
     Ref newObject(const std::string& label);
 
@@ -97,6 +99,8 @@ public:
     int count(Ref ref) const;
     int balance(Ref ref) const;
     bool alive(Ref ref) const { return objects_.count(ref) != 0; }
+    // Every live reference but the window's, oldest first.
+    std::vector<Ref> liveObjects() const;
     // What is still held or went wrong: empty when every reference was given back.
     std::string report() const;
     const std::vector<std::string>& protocolErrors() const { return errors_; }
@@ -122,7 +126,10 @@ public:
     // Pictures made by plug-in code through newPicture, and those of them still alive.
     int newPictureCalls() const { return newPictureCalls_; }
     std::vector<Ref> livePluginPictures() const;
-    void notePluginPicture(Ref picture) { pluginPictures_.push_back(picture); }
+    void notePluginPicture(Ref picture) {
+        pluginPictures_.push_back(picture);
+        if (Object* o = object(picture)) o->madeByPlugin = true;
+    }
     // A host that answers nil: newPicture and pluginPictureGraphicsGetter give nothing while set.
     void failNewPicture(bool fail) { failNewPicture_ = fail; }
     void failPictureGraphics(bool fail) { failPictureGraphics_ = fail; }
@@ -200,6 +207,7 @@ public:
         host::HostRect bounds{0, 0, 0, 0};
         std::string label;
         uint64_t serial = 0;  // creation order; an address may be reused, a serial never
+        bool madeByPlugin = false;  // through PluginNewInstance or newPicture: its first lock is the plug-in's
     };
     Object* object(Ref ref);
     const Object* object(Ref ref) const;
