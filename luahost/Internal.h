@@ -1,0 +1,149 @@
+// The Lua host's inside: the boxes that hold host references, and the state that the binding's files share.
+#pragma once
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LiveWindow.h"
+#include "LuaHost.h"
+
+namespace luahost {
+
+enum class BoxKind : uint8_t { Instance, Picture, Graphics };
+
+// The userdata behind every host reference that Lua holds. An owned box holds one host lock, given
+// back by the collector; a borrowed one (a handler's Graphics) holds none and lives as long as its event.
+struct Box {
+    uint32_t tag;
+    BoxKind kind;
+    bool owned;
+    bool closed;
+    const ClassInfo* cls;  // instances
+    hostsim::Ref ref;
+    uint64_t borrow;          // non-zero: valid while this borrow is current
+    const char* closedWhy;
+};
+constexpr uint32_t kBoxTag = 0x7A4B0C11;
+
+// What a name of an object's class means in Lua: methods are functions in the same table.
+struct Member {
+    enum Kind { Property, Event, Bound } kind;
+    const PropertyInfo* property;
+    const EventInfo* event;
+    int bound;  // 0 Left, 1 Top, 2 Width, 3 Height: the host's placement of a control in its window
+};
+
+struct ControlState {
+    bool opened = false;
+    bool closed = false;
+};
+
+struct LuaHost::Impl {
+    hostsim::Host& host;
+    Options options;
+    Model model;
+    lua_State* L = nullptr;
+    lua_State* current = nullptr;  // the thread whose call into a plug-in is under way
+    int depth = 0;                 // calls into plug-in code under way
+    bool finishing = false;
+    bool finished = false;
+
+    // A handler that failed: its message with the traceback, until the outermost call raises it.
+    bool failed = false;
+    std::string failure;
+    uint64_t failures = 0;
+
+    std::unordered_map<const void*, const ClassInfo*> byRecord;
+    std::map<const ClassInfo*, int> metatables;  // registry references
+    std::vector<std::unique_ptr<Member>> members;
+    std::map<hostsim::Ref, ControlState> controls;
+    std::vector<hostsim::Ref> collectedControls;  // their boxes were collected: close, then release
+    uint64_t nextBorrow = 1;
+    std::set<uint64_t> borrows;
+    std::vector<std::string> keptAtExit;
+    // Locks that plug-in code handed over with a result, by the object's serial.
+    std::map<uint64_t, int> handedOver;
+
+    std::unique_ptr<livewindow::LiveWindow> live;
+    int shownRequests = -1;
+    int idleRequests = -1;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now(), lastPoll;
+
+    Impl(hostsim::Host& h, Options o) : host(h), options(std::move(o)) {}
+
+    // Calls into plug-in code go through a PluginCall; afterCall then prints debugger output and,
+    // once the outermost call has returned, lets go of collected controls, shows the live window
+    // and raises a handler's failure.
+    void afterCall(lua_State* L);
+    void drainDebugOutput();
+    void noteHandedOver(hostsim::Ref ref);
+    void flushCollected();
+    void closeControl(hostsim::Ref control, const char* why);
+    void closeAllControls(const char* why);
+    void ensureOpen(hostsim::Ref control);
+    void handlerFailed(const std::string& message);
+    void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
+    void openWindow(int width, int height, const std::string& title);
+    // Shows the window when plug-in code has drawn into it since, and handles the live window's events.
+    void presentLive(bool force);
+    void windowClosed();
+    // The run loops' clock follows real time (the stand-in's moves only when set), and each of
+    // their turns shows the live window.
+    void startClock();
+    void stopClock();
+};
+
+class PluginCall {
+public:
+    PluginCall(LuaHost::Impl& impl, lua_State* L) : impl_(impl), previous_(impl.current) {
+        ++impl_.depth;
+        impl_.current = L;
+    }
+    ~PluginCall() {
+        --impl_.depth;
+        impl_.current = previous_;
+    }
+    PluginCall(const PluginCall&) = delete;
+    PluginCall& operator=(const PluginCall&) = delete;
+
+private:
+    LuaHost::Impl& impl_;
+    lua_State* previous_;
+};
+
+LuaHost::Impl& impl(lua_State* L);
+
+// Pushes the Lua value of a reference: the same box for as long as the script keeps it, nil for
+// null. `carriesLock`: the reference came with a lock for the host (a function's result), which
+// the box takes over, or gives back when a box exists already.
+void pushRef(lua_State* L, hostsim::Ref ref, bool carriesLock);
+// A box pushed for a handler's argument that holds no lock and expires with the handler.
+Box* pushBorrowed(lua_State* L, BoxKind kind, hostsim::Ref ref, uint64_t borrow);
+// The box at index i, or null when the value is none of the host's.
+Box* toBox(lua_State* L, int i);
+// "nil", "a number (3.5)", "a Sprite", "a closed Sprite", ...
+std::string describe(lua_State* L, int i);
+// An error for a box that can no longer be used, or null when it can.
+const char* unusable(const LuaHost::Impl& impl, const Box* box);
+
+// Marks the metatable on the top of the stack as one of the host's boxes.
+void markHostMetatable(lua_State* L);
+// The __gc and __tostring of every box.
+int boxGc(lua_State* L);
+int boxToString(lua_State* L);
+
+// The drawing side (Drawing.cpp): Picture, Graphics and the window's Graphics.
+void openDrawing(lua_State* L);
+void pushWindowGraphics(lua_State* L);
+// The keys (Keys.cpp): host.setKey and host.keyScript, and the live window's key names.
+void openKeys(lua_State* L);
+
+}  // namespace luahost

@@ -1,0 +1,168 @@
+// Keys: host.setKey presses and releases a key as the keyboard would; host.keyScript plays them by frame.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Internal.h"
+
+namespace luahost {
+
+namespace {
+
+// Windows virtual-key codes by name, as the host's key state holds them.
+struct KeyName {
+    const char* name;
+    int virtualKey;
+};
+const KeyName kKeyNames[] = {
+    {"Left", 0x25},     {"Up", 0x26},        {"Right", 0x27},       {"Down", 0x28},     {"Space", 0x20},
+    {"Return", 0x0D},   {"Enter", 0x0D},     {"Escape", 0x1B},      {"Tab", 0x09},      {"Backspace", 0x08},
+    {"Shift", 0x10},    {"Control", 0x11},   {"Alt", 0x12},         {"LeftShift", 0xA0}, {"RightShift", 0xA1},
+    {"LeftControl", 0xA2}, {"RightControl", 0xA3}, {"LeftAlt", 0xA4}, {"RightAlt", 0xA5}, {"Insert", 0x2D},
+    {"Delete", 0x2E},   {"Home", 0x24},      {"End", 0x23},         {"PageUp", 0x21},   {"PageDown", 0x22},
+};
+
+// 0 when the name is no key's.
+int keyByName(const std::string& name) {
+    for (const KeyName& k : kKeyNames)
+        if (name == k.name) return k.virtualKey;
+    if (name.size() == 1 && (std::isupper(static_cast<unsigned char>(name[0])) || std::isdigit(static_cast<unsigned char>(name[0]))))
+        return name[0];
+    if (name.size() >= 2 && name[0] == 'F') {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12 && name == "F" + std::to_string(n)) return 0x6F + n;
+    }
+    return 0;
+}
+
+int checkKey(lua_State* L, int i, const char* where) {
+    if (lua_type(L, i) == LUA_TNUMBER) {
+        int isInteger = 0;
+        const lua_Integer n = lua_tointegerx(L, i, &isInteger);
+        if (isInteger && n >= 1 && n <= 255) return static_cast<int>(n);
+    } else if (lua_type(L, i) == LUA_TSTRING) {
+        if (const int key = keyByName(lua_tostring(L, i))) return key;
+    }
+    return luaL_error(L, "%s: %s names no key (a virtual-key code 1 to 255, or a name: Left, Right, Up, Down, Space, "
+                         "Return, Escape, Shift, Control, Alt, A to Z, 0 to 9, F1 to F12, ...)",
+                      where, lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : describe(L, i).c_str());
+}
+
+bool checkDown(lua_State* L, int i, const char* where) {
+    if (lua_type(L, i) == LUA_TBOOLEAN) return lua_toboolean(L, i) != 0;
+    if (lua_type(L, i) == LUA_TSTRING) {
+        if (std::strcmp(lua_tostring(L, i), "down") == 0) return true;
+        if (std::strcmp(lua_tostring(L, i), "up") == 0) return false;
+    }
+    return luaL_error(L, "%s: a key goes down (true or \"down\") or up (false or \"up\"), not %s", where, describe(L, i).c_str()) != 0;
+}
+
+int setKey(lua_State* L) {
+    const int key = checkKey(L, 1, "host.setKey(key, down)");
+    const bool down = checkDown(L, 2, "host.setKey(key, down)");
+    impl(L).host.setKey(key, down);
+    return 0;
+}
+
+// The returned function presses and releases the keys of the frame it is given; answers how many.
+int playFrame(lua_State* L) {
+    int isInteger = 0;
+    const lua_Integer frame = lua_tointegerx(L, 1, &isInteger);
+    if (!isInteger) return luaL_error(L, "a key script plays a frame by its number, not %s", describe(L, 1).c_str());
+    if (lua_rawgeti(L, lua_upvalueindex(1), frame) != LUA_TTABLE) {
+        lua_pushinteger(L, 0);
+        return 1;
+    }
+    const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, -1));
+    for (lua_Integer k = 1; k <= n; ++k) {
+        lua_rawgeti(L, -1, k);
+        lua_rawgeti(L, -1, 1);
+        lua_rawgeti(L, -2, 2);
+        impl(L).host.setKey(static_cast<int>(lua_tointeger(L, -2)), lua_toboolean(L, -1) != 0);
+        lua_pop(L, 3);
+    }
+    lua_pushinteger(L, n);
+    return 1;
+}
+
+// Adds {virtualKey, down} to the steps of its frame in the table at `steps`.
+void addStep(lua_State* L, int steps, lua_Integer frame, int key, bool down) {
+    if (lua_rawgeti(L, steps, frame) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, steps, frame);
+    }
+    lua_createtable(L, 2, 0);
+    lua_pushinteger(L, key);
+    lua_rawseti(L, -2, 1);
+    lua_pushboolean(L, down);
+    lua_rawseti(L, -2, 2);
+    lua_rawseti(L, -2, static_cast<lua_Integer>(lua_rawlen(L, -2) + 1));
+    lua_pop(L, 1);
+}
+
+// host.keyScript{{frame, key, down}, ...} or host.keyScript("FILE"), whose lines read "FRAME KEY down|up"
+// ('#' starts a comment). Every step is checked here, so that a bad one fails before the run.
+int keyScript(lua_State* L) {
+    lua_newtable(L);
+    const int steps = lua_gettop(L);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        const std::string path = lua_tostring(L, 1);
+        std::ifstream file(path);
+        if (!file) return luaL_error(L, "host.keyScript: cannot open %s", path.c_str());
+        std::string line;
+        for (int number = 1; std::getline(file, line); ++number) {
+            line = line.substr(0, line.find('#'));
+            std::istringstream words(line);
+            std::string frame, key, way, extra;
+            if (!(words >> frame)) continue;
+            const std::string where = path + ":" + std::to_string(number);
+            char* end = nullptr;
+            const long f = std::strtol(frame.c_str(), &end, 10);
+            if (!(words >> key >> way) || (words >> extra) || *end || f < 0)
+                return luaL_error(L, "%s: a step reads FRAME KEY down|up, not \"%s\"", where.c_str(), line.c_str());
+            lua_pushstring(L, key.c_str());
+            const int k = checkKey(L, -1, where.c_str());
+            lua_pushstring(L, way.c_str());
+            const bool down = checkDown(L, -1, where.c_str());
+            lua_pop(L, 2);
+            addStep(L, steps, f, k, down);
+        }
+    } else if (lua_istable(L, 1)) {
+        const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, 1));
+        for (lua_Integer i = 1; i <= n; ++i) {
+            const std::string where = "host.keyScript: step " + std::to_string(i);
+            if (lua_rawgeti(L, 1, i) != LUA_TTABLE) return luaL_error(L, "%s must be {frame, key, down}", where.c_str());
+            lua_rawgeti(L, -1, 1);
+            int isInteger = 0;
+            const lua_Integer frame = lua_tointegerx(L, -1, &isInteger);
+            if (!isInteger || frame < 0) return luaL_error(L, "%s: the frame must be an integer from 0", where.c_str());
+            lua_rawgeti(L, -2, 2);
+            const int key = checkKey(L, -1, where.c_str());
+            lua_rawgeti(L, -3, 3);
+            const bool down = checkDown(L, -1, where.c_str());
+            lua_pop(L, 4);
+            addStep(L, steps, frame, key, down);
+        }
+    } else {
+        return luaL_error(L, "host.keyScript takes a list of {frame, key, down} or the name of a file, not %s", describe(L, 1).c_str());
+    }
+    lua_pushcclosure(L, playFrame, 1);
+    return 1;
+}
+
+}  // namespace
+
+void openKeys(lua_State* L) {
+    lua_getglobal(L, "host");
+    lua_pushcfunction(L, setKey);
+    lua_setfield(L, -2, "setKey");
+    lua_pushcfunction(L, keyScript);
+    lua_setfield(L, -2, "keyScript");
+    lua_pop(L, 1);
+}
+
+}  // namespace luahost

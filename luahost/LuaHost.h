@@ -1,0 +1,60 @@
+// The scripting host: Lua 5.4 programs that drive the loaded plug-ins through their registered records.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostSim.h"
+#include "Model.h"
+
+struct lua_State;
+
+namespace luahost {
+
+struct Options {
+    // The script's arguments, arg[1] onwards; arg[0] is the script itself.
+    std::vector<std::string> args;
+    // A live window where a display is present; without one, keys come only from the script.
+    bool window = true;
+    std::string title = "Tarnwick play";
+    // Every line of debugger output as it comes; unset, each is printed as "debugger: LINE".
+    std::function<void(const std::string& line)> debugLine;
+};
+
+class LuaHost {
+public:
+    // Binds every class, control, member and global method that the host's plug-ins registered.
+    // Throws ModelError when a declaration does not parse or names an unknown type.
+    explicit LuaHost(hostsim::Host& host, Options options = {});
+    ~LuaHost();
+    LuaHost(const LuaHost&) = delete;
+    LuaHost& operator=(const LuaHost&) = delete;
+
+    // Runs a script; false with the error and its traceback in `error` when it failed.
+    bool runFile(const std::string& path, std::string& error);
+    bool runString(const std::string& chunk, const std::string& name, std::string& error);
+
+    // The end of the program: every control closed, the Lua state closed (so that its collector
+    // gives back every reference the script held), and what the plug-ins alone still hold let go,
+    // as unloading them would. After it the host's report names only what is unbalanced. The
+    // destructor calls it; a second call does nothing.
+    void finish();
+    // The labels of what finish() found held by the plug-ins alone, and let go.
+    const std::vector<std::string>& keptAtExit() const;
+
+    // While the live window is open, waits until it is closed.
+    void waitForWindowClose();
+    bool liveWindowOpen() const;
+
+    lua_State* state() const;
+    const Model& model() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace luahost

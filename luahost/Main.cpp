@@ -1,0 +1,106 @@
+// tarnwick_play: runs a Lua program on both plug-ins, loaded from their library files into the host simulator.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "LuaHost.h"
+
+namespace {
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: tarnwick_play [--no-window] [--hold] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
+                 "  --no-window      no live window even where a display is present: keys come from the script\n"
+                 "  --hold           keep the live window on its last picture until it is closed\n"
+                 "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n"
+                 "The script finds its ARGUMENTS in arg[1], arg[2], ...\n");
+}
+
+std::string pluginFile(const std::string& folder, const std::string& name) {
+    const std::string beside = hostsim::pluginPath(name);
+    if (folder.empty()) return beside;
+    return (std::filesystem::path(folder) / std::filesystem::path(beside).filename()).string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    luahost::Options options;
+    bool hold = false;
+    std::string plugins, script;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--no-window") {
+            options.window = false;
+        } else if (a == "--hold") {
+            hold = true;
+        } else if (a == "--plugins" && i + 1 < argc) {
+            plugins = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "tarnwick_play: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        } else {
+            script = a;
+            break;
+        }
+    }
+    if (script.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    for (++i; i < argc; ++i) options.args.push_back(argv[i]);
+    options.title = std::filesystem::path(script).stem().string();
+
+    try {
+        hostsim::Host host;
+        for (const char* plugin : {"tarnwick", "quorlin"}) {
+            const std::string path = pluginFile(plugins, plugin);
+            try {
+                host.load(path);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "tarnwick_play: the %s plug-in could not be loaded: %s\n", plugin, e.what());
+                return 3;
+            }
+        }
+        int status = 0;
+        {
+            std::unique_ptr<luahost::LuaHost> lua;
+            try {
+                lua = std::make_unique<luahost::LuaHost>(host, options);
+            } catch (const luahost::ModelError& e) {
+                std::fprintf(stderr, "tarnwick_play: the plug-ins' records cannot be bound:\n%s", e.what());
+                return 3;
+            }
+            std::string error;
+            if (!lua->runFile(script, error)) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "tarnwick_play: %s\n", error.c_str());
+                status = 1;
+            } else if (hold && lua->liveWindowOpen()) {
+                std::printf("the window holds its last picture; close it to end\n");
+                std::fflush(stdout);
+                lua->waitForWindowClose();
+                std::printf("window closed\n");
+            }
+            lua->finish();
+        }
+        std::fflush(stdout);
+        const std::string held = host.report();
+        if (!held.empty()) {
+            std::fprintf(stderr, "tarnwick_play: the host simulator reports what was not given back:\n%s", held.c_str());
+            return 1;
+        }
+        return status;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tarnwick_play: %s\n", e.what());
+        return 1;
+    }
+}

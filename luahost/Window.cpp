@@ -1,0 +1,86 @@
+// The program's window: opened in the host simulator, shown live where a display is present, and the clock.
+#include "Internal.h"
+
+#include <cstdio>
+#include <thread>
+
+#ifndef _WIN32
+#include <standin/extras.h>
+#endif
+
+namespace luahost {
+
+void LuaHost::Impl::openWindow(int width, int height, const std::string& title) {
+    host.openWindow(width, height);
+    lua_getglobal(L, "host");
+    pushWindowGraphics(L);
+    lua_setfield(L, -2, "window");
+    lua_pop(L, 1);
+    if (!options.window) return;
+    std::string why;
+    live = livewindow::LiveWindow::open(title, width, height, why);
+    if (live) {
+        live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
+        std::printf("live window open: the keyboard plays\n");
+    } else {
+        std::printf("no live window (%s): keys come from the script\n", why.c_str());
+    }
+    std::fflush(stdout);
+}
+
+void LuaHost::Impl::presentLive(bool force) {
+    if (!live) return;
+    const auto now = std::chrono::steady_clock::now();
+    const int requests = host.windowDCRequests();
+    const bool drawn = requests != shownRequests;
+    if (force || drawn) {
+        live->show(host.pixels(host.window()));
+        shownRequests = requests;
+    } else if (now - lastPoll < std::chrono::milliseconds(10)) {
+        return;
+    }
+    lastPoll = now;
+    if (!live->poll()) windowClosed();
+}
+
+void LuaHost::Impl::windowClosed() {
+    live.reset();
+    // Its controls close with it; inside a run loop, at the loop's next turn.
+    if (depth == 0) {
+        closeAllControls("was closed with the live window");
+        return;
+    }
+    host.post([this] { closeAllControls("was closed with the live window"); });
+}
+
+void LuaHost::Impl::startClock() {
+#ifndef _WIN32
+    started = std::chrono::steady_clock::now();
+    standin::setPeekMessageHook([this](unsigned) {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        standin::setTickCount(static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+        presentLive(false);
+        // A turn that drew nothing waits a little, so that a loop paced by FrameSpeed keeps off a whole core.
+        const int requests = host.windowDCRequests();
+        if (requests == idleRequests) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        idleRequests = requests;
+    });
+#endif
+}
+
+void LuaHost::Impl::stopClock() {
+#ifndef _WIN32
+    standin::setPeekMessageHook({});
+#endif
+}
+
+void LuaHost::waitForWindowClose() {
+    if (!impl_->live) return;
+    impl_->presentLive(true);
+    if (impl_->live) impl_->live->waitForClose();
+    impl_->live.reset();
+}
+
+bool LuaHost::liveWindowOpen() const { return impl_->live != nullptr; }
+
+}  // namespace luahost
