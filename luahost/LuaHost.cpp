@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace luahost {
@@ -440,6 +441,21 @@ int hostOpenWindow(lua_State* L) {
     return 0;
 }
 
+// Seconds since the host started, from a clock that only goes forward.
+int hostTime(lua_State* L) {
+    const auto elapsed = std::chrono::steady_clock::now() - impl(L).started;
+    lua_pushnumber(L, std::chrono::duration<double>(elapsed).count());
+    return 1;
+}
+
+int hostMakeFolder(lua_State* L) {
+    const char* path = luaL_checkstring(L, 1);
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return luaL_error(L, "host.makeFolder: cannot make %s: %s", path, error.message().c_str());
+    return 0;
+}
+
 int hostLive(lua_State* L) {
     lua_pushboolean(L, impl(L).live != nullptr);
     return 1;
@@ -793,7 +809,8 @@ LuaHost::LuaHost(hostsim::Host& host, Options options) : impl_(std::make_unique<
     lua_getglobal(L, "host");
     const luaL_Reg functions[] = {{"close", hostClose},           {"isClosed", hostIsClosed},
                                   {"openWindow", hostOpenWindow}, {"windowCopies", hostWindowCopies},
-                                  {"live", hostLive},
+                                  {"live", hostLive},             {"time", hostTime},
+                                  {"makeFolder", hostMakeFolder},
                                   {nullptr, nullptr}};
     luaL_setfuncs(L, functions, 0);
     lua_pop(L, 1);
