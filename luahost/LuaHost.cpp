@@ -241,8 +241,10 @@ int noSuchMember(lua_State* L, const Box* box, bool assigning) {
     return luaL_error(L, "%s has no property, method or event named %s", box->cls->name.c_str(), key);
 }
 
+// Only instances reach here: pictures and graphics objects have metatables of their own.
 int closedError(lua_State* L, const Box* box, const char* why) {
-    return luaL_error(L, "this %s %s", box->kind == BoxKind::Instance ? box->cls->name.c_str() : box->kind == BoxKind::Picture ? "Picture" : "Graphics", why);
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "?";
+    return luaL_error(L, "%s.%s: this %s %s", box->cls->name.c_str(), key, box->cls->name.c_str(), why);
 }
 
 int objectIndex(lua_State* L) {
@@ -679,7 +681,8 @@ void LuaHost::Impl::closeControl(Ref control, const char* why) {
         }
         lua_pop(L, 2);
     }
-    if (it->second.opened) {
+    // Opened or not: the close lets go of what the control took meanwhile (a Backdrop, say).
+    {
         PluginCall call(*this, current ? current : L);
         host.behave(control, host::kCloseSlot);
     }
