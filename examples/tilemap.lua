@@ -87,6 +87,11 @@ surface.NextFrame = function(s)
 end
 
 surface:Run()
-if out and not host.isClosed(surface) then host.window:save(out) end
+-- Closing the live window closes the surface with it.
+if host.isClosed(surface) then
+  print(string.format("%d frames; the window was closed", frame))
+  return
+end
+if out then host.window:save(out) end
 print(string.format("%d frames; the view ends at (%d, %d), over tile %d,%d", frame, surface.ScrollX, surface.ScrollY,
                     (surface.ScrollX + VIEW_W // 2) // TILE, (surface.ScrollY + VIEW_H // 2) // TILE))

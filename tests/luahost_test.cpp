@@ -555,7 +555,7 @@ TEST_F(LuaHostTest, AKeyScriptPressesItsKeysAtTheirFramesFromATableOrAFile) {
     const std::string file = testing::TempDir() + "keys.txt";
     std::ofstream(file) << "# frame key down|up\n2 Right down\n4 Right up   # let go\n3 Space down\n\n5 Space up\n";
     for (const std::string& script : {std::string("{{2, 'Right', true}, {4, 'Right', false}, {3, 'Space', 'down'}, {5, 'Space', 'up'}}"),
-                                      "'" + file + "'"}) {
+                                      "[[" + file + "]]"}) {
         EXPECT_EQ(eval("local keys = host.keyScript(" + script + ")\n"
                        "local s = SpriteSurface() local seen = {}\n"
                        "for frame = 1, 6 do keys(frame) seen[#seen + 1] = (s:KeyTest(124) and 'R' or '-') .. (s:KeyTest(49) and 'S' or '-') end\n"
@@ -565,7 +565,7 @@ TEST_F(LuaHostTest, AKeyScriptPressesItsKeysAtTheirFramesFromATableOrAFile) {
     }
     EXPECT_NE(eval("host.keyScript{{1, 'Right'}}").find("a key goes down (true or \"down\") or up"), std::string::npos);
     std::ofstream(file) << "7 Right sideways\n";
-    EXPECT_NE(eval("host.keyScript('" + file + "')").find("keys.txt:1: a key goes down"), std::string::npos);
+    EXPECT_NE(eval("host.keyScript([[" + file + "]])").find("keys.txt:1: a key goes down"), std::string::npos);
 }
 
 // --- pictures ---
@@ -577,8 +577,8 @@ TEST_F(LuaHostTest, PicturesAreMadeFilledReadWrittenAndSavedAndLoadedAgain) {
                    "p:setPixel(2, 1, 0xABCDEF) p:fillRect(-2, 2, 3, 5, 0x123456)\n"
                    "return p:pixel(1, 0) .. ' ' .. p:pixel(2, 1) .. ' ' .. p:pixel(0, 2) .. ' ' .. p:pixel(1, 2) .. ' ' .. p:pixel(2, 2)"),
               "16 11259375 1193046 18 34");
-    EXPECT_EQ(eval("local p = Picture(3, 2) p:fill(function(x, y) return 0x010101 * (x + 3 * y) end) p:save('" + png + "')\n"
-                   "local q = Picture.load('" + png + "') local a, b = p:pixels(), q:pixels()\n"
+    EXPECT_EQ(eval("local p = Picture(3, 2) p:fill(function(x, y) return 0x010101 * (x + 3 * y) end) p:save([[" + png + "]])\n"
+                   "local q = Picture.load([[" + png + "]]) local a, b = p:pixels(), q:pixels()\n"
                    "for i = 1, #a do if a[i] ~= b[i] then return 'pixel ' .. i end end return q.Width .. 'x' .. q.Height .. ' ' .. #b"),
               "3x2 6");
     EXPECT_EQ(eval("local p = Picture(2, 2) p:setPixels{1, 2, 3, 4} local t = p:pixels() return table.concat(t, ',')"), "1,2,3,4");

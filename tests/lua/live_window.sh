@@ -1,0 +1,86 @@
+#!/bin/sh
+# The scripting host's live window under Xvfb: the real keyboard steers the tile map through
+# KeyTest, Escape ends it, the held window shows what the program saved of its last frame, and
+# closing the window in the middle of a run ends the program cleanly.
+# usage: live_window.sh PLAY PICTURE_DIFF WINDOW_KEYS WINDOW_CLOSE EXAMPLES
+set -u
+play=$1 diff=$2 keys=$3 close=$4 examples=$5
+title="Tile map"
+for tool in Xvfb import; do
+  command -v $tool >/dev/null || { echo "FAILED: no $tool (scripts/setup installs xvfb and imagemagick)"; exit 1; }
+done
+dir=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# Waits until the file has a line matching the pattern, while the process lives; 60 s at most.
+wait_for() {
+  pattern=$1 file=$2 pid=$3 tries=0
+  while ! grep -q "$pattern" "$file" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || { cat "$file"; echo "FAILED: the program ended before '$pattern'"; exit 1; }
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { cat "$file"; echo "FAILED: no '$pattern' within 60 s"; exit 1; }
+    sleep 0.1
+  done
+}
+# Waits for the program to end by itself and answers its status; 60 s at most.
+finish() {
+  pid=$1 tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { kill "$pid"; echo "FAILED: the program did not end"; exit 1; }
+    sleep 0.1
+  done
+  wait "$pid"
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+tries=0
+while [ ! -s "$dir/display" ]; do
+  tries=$((tries + 1))
+  [ $tries -le 200 ] || { cat "$dir/xvfb.log"; echo "FAILED: Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
+
+# Steered by the keyboard: Right and Down held a while move the view right and down; Escape ends it.
+"$play" --hold "$examples/tilemap.lua" --out "$dir/last.png" >"$dir/steer.log" 2>&1 &
+pid=$!
+wait_for "^live window open" "$dir/steer.log" $pid
+sleep 0.5
+"$keys" "$title" Right down Down down || exit 1
+sleep 1
+"$keys" "$title" Right up Down up || exit 1
+sleep 0.3
+"$keys" "$title" Escape down || exit 1
+wait_for "the window holds its last picture" "$dir/steer.log" $pid
+x=$(sed -n 's/^[0-9]* frames; the view ends at (\([0-9-]*\), \([0-9-]*\)).*/\1/p' "$dir/steer.log")
+y=$(sed -n 's/^[0-9]* frames; the view ends at (\([0-9-]*\), \([0-9-]*\)).*/\2/p' "$dir/steer.log")
+[ -n "$x" ] && [ "$x" -gt 0 ] && [ "$y" -gt 0 ] || { cat "$dir/steer.log"; echo "FAILED: the keys did not move the view (it ends at $x, $y)"; exit 1; }
+import -window "$title" "$dir/screen.png" || { echo "FAILED: no screenshot of the window"; exit 1; }
+"$diff" "$dir/screen.png" "$dir/last.png" || { echo "FAILED: the held window does not show the last frame as saved"; exit 1; }
+"$close" "$title" || exit 1
+finish $pid
+status=$?
+[ $status -eq 0 ] || { cat "$dir/steer.log"; echo "FAILED: the program exited with $status"; exit 1; }
+grep -q "^window closed" "$dir/steer.log" || { cat "$dir/steer.log"; echo "FAILED: the held window did not see its close"; exit 1; }
+
+# Closed in the middle of a run: the controls close with the window, Run returns, and all is given back.
+"$play" "$examples/tilemap.lua" --frames 1000000 >"$dir/closed.log" 2>&1 &
+pid=$!
+wait_for "^live window open" "$dir/closed.log" $pid
+sleep 1
+"$close" "$title" || exit 1
+finish $pid
+status=$?
+[ $status -eq 0 ] || { cat "$dir/closed.log"; echo "FAILED: the program exited with $status after its window closed mid-run"; exit 1; }
+grep -q "^[1-9][0-9]* frames; the window was closed$" "$dir/closed.log" ||
+  { cat "$dir/closed.log"; echo "FAILED: the surface did not close with its window"; exit 1; }
+
+echo "the live window's keyboard steers the tile map, it shows the last frame, and its close ends the program cleanly"

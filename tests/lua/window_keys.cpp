@@ -1,0 +1,67 @@
+// window_keys: presses or releases keys in the top-level X window of the given name, as the keyboard would.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+Window find(Display* display, Window under, const char* name) {
+    char* title = nullptr;
+    if (XFetchName(display, under, &title) && title) {
+        const bool same = std::strcmp(title, name) == 0;
+        XFree(title);
+        if (same) return under;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = find(display, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc % 2) {
+        std::fprintf(stderr, "usage: window_keys NAME KEY down|up [KEY down|up ...]   (KEY as X names it: Right, Escape, a)\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "window_keys: no display\n");
+        return 2;
+    }
+    const Window window = find(display, DefaultRootWindow(display), argv[1]);
+    if (!window) {
+        std::fprintf(stderr, "window_keys: no window named %s\n", argv[1]);
+        XCloseDisplay(display);
+        return 1;
+    }
+    int status = 0;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const KeySym symbol = XStringToKeysym(argv[i]);
+        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+        if (!code) {
+            std::fprintf(stderr, "window_keys: no key %s\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        const bool down = std::strcmp(argv[i + 1], "down") == 0;
+        XEvent event{};
+        event.xkey.type = down ? KeyPress : KeyRelease;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.subwindow = None;
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = code;
+        if (!XSendEvent(display, window, True, down ? KeyPressMask : KeyReleaseMask, &event)) status = 1;
+    }
+    XCloseDisplay(display);
+    return status;
+}
