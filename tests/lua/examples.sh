@@ -1,9 +1,9 @@
 #!/bin/sh
 # The examples end to end without a window, and the program's own errors: a failing handler ends the
 # run with the traceback and a non-zero status, and everything is given back each time.
-# usage: examples.sh PLAY EXAMPLES
+# usage: examples.sh PLAY EXAMPLES README
 set -u
-play=$1 examples=$2
+play=$1 examples=$2 readme=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failed=0
@@ -29,6 +29,12 @@ grep -q "^200 frames, 12 balls, [1-9][0-9]* meetings$" "$dir/collision.log" || {
 meetings=$(sed -n 's/^200 frames, 12 balls, \([0-9]*\) meetings$/\1/p' "$dir/collision.log")
 lines=$(grep -c "^debugger: meeting [0-9]*: balls at" "$dir/collision.log")
 [ "$lines" = "$meetings" ] || fail "$lines debugger lines for $meetings meetings"
+
+# The README's example program runs as it stands.
+sed -n '/^```lua$/,/^```$/p' "$readme" | sed '1d;$d' >"$dir/readme.lua"
+[ -s "$dir/readme.lua" ] || fail "no Lua example in the README"
+runs readme 0 "$dir/readme.lua"
+grep -q "^debugger: done after 600 frames$" "$dir/readme.log" || { cat "$dir/readme.log"; fail "the README's example did not end as it says"; }
 
 cat >"$dir/fails.lua" <<'LUA'
 local surface = SpriteSurface{Width = 64, Height = 64}
