@@ -146,9 +146,33 @@ Step Generator::next() {
             Step on{Op::OnEvent};
             on.id = ++owners_, on.a = s.id, on.b = static_cast<int>(Event::Collision);
             pending_.push_back(on);
+            monitored_ = s.id;
         }
         pending_.push_back(open);
         return s;
+    }
+    // Now and then a few overlapping sprites of different groups where collisions are watched for,
+    // and a frame: the events that the program's Collision handler then gets.
+    if (monitored_ && top_.chance(6)) {
+        Step picture{Op::NewPicture};
+        picture.id = ++pictures_;
+        picture.a = top_.range(8, 30), picture.b = top_.range(8, 30);
+        picture.c = static_cast<int>(top_.chance(70) ? Pattern::Solid : Pattern::Disc), picture.d = 0x2040C0;
+        const int32_t x = top_.range(0, 100), y = top_.range(0, 100);
+        const int n = top_.range(2, 4);
+        for (int i = 0; i < n; ++i) {
+            Step sprite{Op::NewSprite};
+            sprite.id = ++sprites_;
+            sprite.a = monitored_, sprite.b = picture.id, sprite.c = x + top_.range(0, 6), sprite.d = y + top_.range(0, 6);
+            Step group{Op::SetSprite};
+            group.a = sprite.id, group.b = 3, group.c = top_.chance(80) ? i + 1 : -1 - top_.below(3);
+            pending_.push_back(sprite);
+            pending_.push_back(group);
+        }
+        Step update{Op::Update};
+        update.a = monitored_;
+        pending_.push_back(update);
+        return picture;
     }
     return step(top_, Context::Posted, true);
 }
@@ -210,6 +234,7 @@ Step Generator::step(Rng& rng, Context context, bool top) {
                 Step on{Op::OnEvent};
                 on.id = ++owners_, on.a = s.id, on.b = static_cast<int>(Event::Collision);
                 pending_.push_back(on);
+                monitored_ = s.id;
             }
             if (top && rng.chance(80)) {
                 Step open{Op::Open};
@@ -224,12 +249,14 @@ Step Generator::step(Rng& rng, Context context, bool top) {
         case Op::PostPaint: case Op::Pump: break;
         case Op::NewSprite:
             s.id = ++sprites_;
-            s.a = pick(rng, surfaces_, 0), s.b = pick(rng, pictures_, 5);
+            // Sprites gather where collisions are watched for.
+            s.a = monitored_ && rng.chance(50) ? monitored_ : pick(rng, surfaces_, 0);
+            s.b = pick(rng, pictures_, 5);
             // Close together, so that they overlap and collide.
             s.c = rng.chance(60) ? rng.range(0, 60) : spriteValue(rng, 0);
             s.d = rng.chance(60) ? rng.range(0, 60) : spriteValue(rng, 1);
             // A program gives most of its sprites a group, which is what makes them collide.
-            if (top && rng.chance(50)) {
+            if (top && rng.chance(70)) {
                 Step group{Op::SetSprite};
                 group.a = s.id, group.b = 3, group.c = rng.chance(85) ? rng.range(-3, 3) : extreme(rng);
                 pending_.push_back(group);

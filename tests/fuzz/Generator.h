@@ -55,6 +55,7 @@ private:
     // One sequence in five crowds its surfaces: past the 64 sprites and 16 images that their lists
     // first make room for.
     bool crowded_ = false;
+    int32_t monitored_ = 0;  // the latest surface that had a Collision handler when it was opened
     int32_t surfaces_ = 0, sprites_ = 0, pictures_ = 0, strings_ = 0, quorlins_ = 0, owners_ = 0;
 };
 
