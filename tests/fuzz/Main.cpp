@@ -28,6 +28,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <process.h>
 #else
 #include <poll.h>
 #include <sys/mman.h>
@@ -60,6 +62,8 @@ struct Options {
     int timeout = 60;
     bool inProcess = false;
     int jobs = 1;
+    uint64_t spawnEvery = 0;  // Windows: a child process for every so many seeds
+    std::string tally;        // where a spawned child writes its sequences and calls
 };
 
 // What a failure that does not come back to the caller needs in order to print itself.
@@ -192,7 +196,9 @@ void usage() {
                  "  --length N    at most N top-level steps per sequence (default 200)\n"
                  "  --timeout S   a sequence that takes no step for S seconds hangs (default 60)\n"
                  "  --jobs N      N sequences at a time, each in a child process of its own (default 1)\n"
-                 "  --in-process  no child process per sequence: the first failure ends the run\n");
+                 "  --in-process  no child process per sequence: the first failure ends the run\n"
+                 "  --spawn-every N  Windows: a child process for every N seeds, past the TLS indexes that\n"
+                 "                each load of the DLLs keeps (about 540 hosts a process)\n");
 }
 
 #ifndef _WIN32
@@ -319,6 +325,7 @@ int runForked(const Options& o) {
     for (int i = jobs - 1; i >= 0; --i) freeSlots.push_back(i);
     uint64_t total = 0, sequences = 0, next = o.first, highest = o.first;
     const auto start = std::chrono::steady_clock::now();
+    double nextReport = 60;  // a line of progress every minute
     for (;;) {
         while (!freeSlots.empty() && next <= o.last && (o.calls == 0 || total < o.calls)) {
             const int slot = freeSlots.back();
@@ -335,9 +342,16 @@ int runForked(const Options& o) {
             }));
         }
         if (running.empty()) break;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= nextReport) {
+            nextReport += 60;
+            std::printf("-- %.0f s: %" PRIu64 " sequences, %" PRIu64 " calls, %zu distinct failures\n", elapsed, sequences, total,
+                        failures.size());
+            std::fflush(stdout);
+        }
         std::vector<pollfd> fds;
         for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
         for (size_t i = running.size(); i-- > 0;) {
             if (!fds[i].revents) continue;
             Child& c = running[i];
@@ -537,13 +551,58 @@ int runInProcess(const Options& o) {
         const Outcome outcome = runSequence(program, true, false, o.length);
         ++sequences;
         total += outcome.calls;
-        if (outcome.failed) return 1;
+        if (outcome.failed) break;
+    }
+    if (!o.tally.empty()) {
+        if (std::FILE* f = std::fopen(o.tally.c_str(), "w")) {
+            std::fprintf(f, "%" PRIu64 " %" PRIu64 "\n", sequences, total);
+            std::fclose(f);
+        }
+    }
+    if (gPrinted) return 1;
+    if (!o.tally.empty()) return 0;  // the parent tells the totals
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("tarnwick_fuzz: %" PRIu64 " sequences (seeds %" PRIu64 "-%" PRIu64 "), %" PRIu64 " calls, %.1f s, no failure\n",
+                sequences, o.first, o.first + sequences - 1, total, seconds);
+    return 0;
+}
+
+#ifdef _WIN32
+// Each load and unload of the plug-in DLLs keeps a TLS index, of which a process has about 1088:
+// some 540 hosts in, loading aborts. With --spawn-every N the seeds run in child processes of N.
+int runSpawned(const Options& o) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    char folder[MAX_PATH], tally[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    uint64_t total = 0, sequences = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t first = o.first; first <= o.last && (o.calls == 0 || total < o.calls); first += o.spawnEvery) {
+        const uint64_t last = std::min<uint64_t>(o.last, first + o.spawnEvery - 1);
+        GetTempFileNameA(folder, "fz", 0, tally);
+        const std::string quoted = std::string("\"") + self + "\"", seeds = std::to_string(first) + "-" + std::to_string(last),
+                          length = std::to_string(o.length), timeout = std::to_string(o.timeout),
+                          calls = std::to_string(o.calls ? o.calls - total : 0), tallyArg = std::string("\"") + tally + "\"";
+        const char* args[] = {quoted.c_str(), "--seeds", seeds.c_str(), "--length", length.c_str(), "--timeout", timeout.c_str(),
+                              "--calls", calls.c_str(), "--tally", tallyArg.c_str(), nullptr};
+        std::fflush(stdout);
+        const intptr_t status = _spawnv(_P_WAIT, self, args);
+        uint64_t n = 0, c = 0;
+        if (std::FILE* f = std::fopen(tally, "r")) {
+            if (std::fscanf(f, "%" SCNu64 " %" SCNu64, &n, &c) != 2) n = c = 0;
+            std::fclose(f);
+        }
+        DeleteFileA(tally);
+        sequences += n;
+        total += c;
+        if (status != 0) return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("tarnwick_fuzz: %" PRIu64 " sequences (seeds %" PRIu64 "-%" PRIu64 "), %" PRIu64 " calls, %.1f s, no failure\n",
                 sequences, o.first, o.first + sequences - 1, total, seconds);
     return 0;
 }
+#endif
 
 }  // namespace
 
@@ -562,6 +621,8 @@ int main(int argc, char** argv) {
         else if (arg == "--timeout" && more) o.timeout = std::atoi(argv[++i]);
         else if (arg == "--in-process") o.inProcess = true;
         else if (arg == "--jobs" && more) o.jobs = std::atoi(argv[++i]);
+        else if (arg == "--spawn-every" && more) o.spawnEvery = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--tally" && more) o.tally = argv[++i];
         else if ((arg == "--print" || arg == "--minimize") && more && parseSeeds(argv[i + 1], seed, ignored)) {
             mode = arg == "--print" ? Mode::Print : Mode::Minimize;
             ++i;
@@ -612,7 +673,7 @@ int main(int argc, char** argv) {
         case Mode::Run: break;
     }
 #ifdef _WIN32
-    return runInProcess(o);
+    return o.spawnEvery ? runSpawned(o) : runInProcess(o);
 #else
     return o.inProcess ? runInProcess(o) : runForked(o);
 #endif
