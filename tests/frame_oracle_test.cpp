@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "graphics/GraphicsOps.h"
+#include "support/RowLoops.h"
 #include "support/SurfaceTest.h"
 
 namespace {
@@ -36,8 +38,19 @@ int floorMod(int v, int m) { return ((v % m) + m) % m; }
 
 }  // namespace
 
-class FrameOracleTest : public SurfaceTest, public ::testing::WithParamInterface<int> {
+// By depth and by variant of the stand-in's row loops.
+class FrameOracleTest : public SurfaceTest, public ::testing::WithParamInterface<std::tuple<int, rowloops::Variant>> {
 protected:
+    void SetUp() override {
+        SurfaceTest::SetUp();
+        ROW_LOOPS_USE_OR_SKIP(std::get<1>(GetParam()));
+    }
+    void TearDown() override {
+        SurfaceTest::TearDown();
+        rowloops::useBest();
+    }
+    static int depth() { return std::get<0>(GetParam()); }
+
     // The same scene composed from scratch through the same graphics layer, as the screen would show
     // it: the backdrop repeated from surface point (0, 0), then every sprite in list order.
     std::vector<uint32_t> recompose(hostsim::Ref control, hostsim::Ref backdrop) {
@@ -91,7 +104,7 @@ protected:
 void FrameOracleTest::runScene(bool scrolls) {
     host::hostResolver = hostsim::Host::resolver();  // this suite's own graphics code reads pictures too
     hostsim::Ref control = surface(kLeft, kTop, kWidth, kHeight);
-    host.set(control, "Depth", GetParam());
+    host.set(control, "Depth", depth());
     hostsim::Ref backdrop = picture(100, 80, backdropPixel);
     host.set(control, "Backdrop", word(backdrop));
     std::vector<hostsim::Ref> pictures;
@@ -99,7 +112,7 @@ void FrameOracleTest::runScene(bool scrolls) {
         int size = 24 + 8 * k;
         pictures.push_back(picture(size, size, [=](int x, int y) { return spritePixel(k, x, y, size); }));
     }
-    Lcg lcg{20261222u + static_cast<uint32_t>(GetParam()) + (scrolls ? 7u : 0u)};
+    Lcg lcg{20261222u + static_cast<uint32_t>(depth()) + (scrolls ? 7u : 0u)};
     std::vector<hostsim::Ref> sprites;
     // Two static sprites that moving ones keep crossing.
     newSprite(control, pictures[3], 120, 80);
@@ -138,7 +151,7 @@ void FrameOracleTest::runScene(bool scrolls) {
         for (size_t i = 0; i < want.size() && wrong < 3; ++i)
             if (want[i] != got[i]) {
                 ++wrong;
-                ADD_FAILURE() << "depth " << GetParam() << (scrolls ? ", scrolled" : "") << ", frame " << frame << ", pixel (" << i % kWidth << ", "
+                ADD_FAILURE() << "depth " << depth() << (scrolls ? ", scrolled" : "") << ", frame " << frame << ", pixel (" << i % kWidth << ", "
                               << i / kWidth << "): the screen shows " << std::hex << got[i] << ", a recompose " << want[i];
             }
         if (wrong) break;
@@ -150,5 +163,7 @@ void FrameOracleTest::runScene(bool scrolls) {
 TEST_P(FrameOracleTest, IncrementalFramesEqualAFullRecompose) { runScene(false); }
 TEST_P(FrameOracleTest, ScrolledFramesEqualAFullRecompose) { runScene(true); }
 
-INSTANTIATE_TEST_SUITE_P(Depths, FrameOracleTest, ::testing::Values(16, 32),
-                         [](const auto& info) { return "depth" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Depths, FrameOracleTest, ::testing::Combine(::testing::Values(16, 32), ::testing::ValuesIn(rowloops::all())),
+                         [](const auto& info) {
+                             return "depth" + std::to_string(std::get<0>(info.param)) + "_" + rowloops::name(std::get<1>(info.param));
+                         });

@@ -1,15 +1,14 @@
 // BitBlt pixel semantics: raster operations, format conversions, overlap, clipping, single pixels.
 #include <gtest/gtest.h>
 #include <windows.h>
-#ifndef _WIN32
-#include <standin/extras.h>  // the stand-in's switch for its plain loops
-#endif
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/RowLoops.h"
 
 namespace {
 
@@ -109,8 +108,12 @@ public:
     uint32_t mask() const { return bpp_ == 32 ? 0xFFFFFFFFu : (1u << bpp_) - 1; }
 
     uint32_t raw(int x, int y) const {
+        if (!ddb_) GdiFlush();
+        return peek(x, y);
+    }
+    // raw() without finishing the drawing first, for reads after one GdiFlush.
+    uint32_t peek(int x, int y) const {
         if (ddb_) return GetPixel(dc_, x, y) == RGB(255, 255, 255) ? 1 : 0;
-        GdiFlush();
         const uint8_t* p = row(y);
         switch (bpp_) {
             case 1: return (p[x / 8] >> (7 - x % 8)) & 1;
@@ -165,9 +168,10 @@ public:
             for (int x = 0; x < width_; ++x) setRaw(x, y, raw(x, y) & colourBits);
     }
     std::vector<uint32_t> snapshot() const {
+        GdiFlush();
         std::vector<uint32_t> all;
         for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) all.push_back(raw(x, y));
+            for (int x = 0; x < width_; ++x) all.push_back(peek(x, y));
         return all;
     }
 
@@ -246,7 +250,18 @@ const RopCase kRops[] = {
 
 }  // namespace
 
-TEST(GdiBlit, RasterOperationsCombineRawPixelsAtEveryDepth) {
+// Every test runs once per variant of the stand-in's row loops (once under Windows, on the
+// system's GDI), so that each variant is held to the same pixels.
+class GdiBlit : public ::testing::TestWithParam<rowloops::Variant> {
+protected:
+    void SetUp() override { ROW_LOOPS_USE_OR_SKIP(GetParam()); }
+    void TearDown() override { rowloops::useBest(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, GdiBlit, ::testing::ValuesIn(rowloops::all()),
+                         [](const auto& info) { return rowloops::name(info.param); });
+
+TEST_P(GdiBlit, RasterOperationsCombineRawPixelsAtEveryDepth) {
     // A span of 61 pixels from x = 5 onto x = 3: it starts and ends inside bytes at 1 bit and
     // runs over several machine words at every depth.
     for (Kind kind : kAllKinds) {
@@ -271,7 +286,7 @@ TEST(GdiBlit, RasterOperationsCombineRawPixelsAtEveryDepth) {
     }
 }
 
-TEST(GdiBlit, NotSrcCopyInvertsTheBitsThatCarryNoColour) {
+TEST_P(GdiBlit, NotSrcCopyInvertsTheBitsThatCarryNoColour) {
     struct Case {
         int bpp;
         uint32_t white, inverted;
@@ -287,7 +302,7 @@ TEST(GdiBlit, NotSrcCopyInvertsTheBitsThatCarryNoColour) {
     }
 }
 
-TEST(GdiBlit, ColourSourcesConvertToTheDestinationFormatBeforeTheOperation) {
+TEST_P(GdiBlit, ColourSourcesConvertToTheDestinationFormatBeforeTheOperation) {
     struct Case {
         int srcBpp, dstBpp;
         uint32_t src, dstBefore;
@@ -335,7 +350,7 @@ TEST(GdiBlit, ColourSourcesConvertToTheDestinationFormatBeforeTheOperation) {
     }
 }
 
-TEST(GdiBlit, BlackAndWhiteSurviveEveryPairOfFormats) {
+TEST_P(GdiBlit, BlackAndWhiteSurviveEveryPairOfFormats) {
     // With the fresh contexts' colours (text black, background white) every conversion, to and
     // from monochrome included, keeps black black and white white. Sources are bottom-up, so
     // that the conversions are also checked against the orientation.
@@ -369,7 +384,7 @@ TEST(GdiBlit, BlackAndWhiteSurviveEveryPairOfFormats) {
     }
 }
 
-TEST(GdiBlit, EightBitDestinationsTakeTheNearestCubeColour) {
+TEST_P(GdiBlit, EightBitDestinationsTakeTheNearestCubeColour) {
     // In a cube the nearest entry rounds each channel to its nearest level on its own; integer
     // channels never fall halfway between two levels. SetPixel looks for the colour itself;
     // BitBlt converts a picture through the centre of each colour's 5-5-5 cell.
@@ -431,7 +446,7 @@ const int kColourDepths[] = {1, 8, 16, 24, 32};
 
 }  // namespace
 
-TEST(GdiBlit, MonochromeIntoColourUsesTheDestinationTextAndBackgroundColours) {
+TEST_P(GdiBlit, MonochromeIntoColourUsesTheDestinationTextAndBackgroundColours) {
     // Source bits 0 1 1 0 1 0 0 1 1 from x = 1; copied to x = 2 of the destination.
     const uint8_t bits[2] = {0x34, 0xC0};  // 0011 0100 1100 0000
     HBITMAP monoBits = CreateBitmap(10, 1, 1, 1, bits);
@@ -470,7 +485,7 @@ TEST(GdiBlit, MonochromeIntoColourUsesTheDestinationTextAndBackgroundColours) {
     DeleteObject(monoBits);
 }
 
-TEST(GdiBlit, ColourIntoMonochromeIsWhiteExactlyWhereTheSourceShowsItsBackground) {
+TEST_P(GdiBlit, ColourIntoMonochromeIsWhiteExactlyWhereTheSourceShowsItsBackground) {
     // The background colour is turned into the source's format, then raw values are compared:
     // so at 16 bits (250, 250, 250) matches 0x7FFF while a raw 0xFFFF (top bit set) does not.
     for (int bpp : {8, 16, 24, 32}) {
@@ -495,7 +510,7 @@ TEST(GdiBlit, ColourIntoMonochromeIsWhiteExactlyWhereTheSourceShowsItsBackground
     }
 }
 
-TEST(GdiBlit, BuildingASpriteMaskFollowsTheBackgroundRule) {
+TEST_P(GdiBlit, BuildingASpriteMaskFollowsTheBackgroundRule) {
     // The sprite-image steps: NOTSRCCOPY into a temporary, SRCCOPY into the mask, SRCAND of the
     // temporary back into the image. White pixels end transparent (mask 1, image black).
     for (int bpp : {16, 24, 32}) {
@@ -522,7 +537,7 @@ TEST(GdiBlit, BuildingASpriteMaskFollowsTheBackgroundRule) {
     }
 }
 
-TEST(GdiBlit, MaskedDrawShowsTheDestinationUnderTransparentPixels) {
+TEST_P(GdiBlit, MaskedDrawShowsTheDestinationUnderTransparentPixels) {
     // AND with the mask (white = transparent), OR with the image (black where transparent).
     for (int bpp : {16, 24, 32}) {
         Canvas image = Canvas::dib(33, 3, bpp);
@@ -549,7 +564,7 @@ TEST(GdiBlit, MaskedDrawShowsTheDestinationUnderTransparentPixels) {
     }
 }
 
-TEST(GdiBlit, EightBitWhiteIsEntry215UnlessTheBackgroundIsDibIndex255) {
+TEST_P(GdiBlit, EightBitWhiteIsEntry215UnlessTheBackgroundIsDibIndex255) {
     const uint8_t ones[2] = {0xFF, 0xFF};
     HBITMAP monoBits = CreateBitmap(8, 1, 1, 1, ones);
     HDC monoDc = CreateCompatibleDC(nullptr);
@@ -575,7 +590,7 @@ TEST(GdiBlit, EightBitWhiteIsEntry215UnlessTheBackgroundIsDibIndex255) {
     DeleteObject(monoBits);
 }
 
-TEST(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
+TEST_P(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
     const Table rb = redBlue();
     Canvas src = Canvas::dib(4, 1, 1, &rb);
     src.setRaw(1, 0, 1);
@@ -631,7 +646,7 @@ TEST(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
         EXPECT_EQ(other.raw(x, 0), wantOther[x]) << "reversed cube, x = " << x;
 }
 
-TEST(GdiBlit, OverlappingCopiesWithinOneBitmapReadTheWholeSourceFirst) {
+TEST_P(GdiBlit, OverlappingCopiesWithinOneBitmapReadTheWholeSourceFirst) {
     struct Move {
         int dx, dy;
     };
@@ -685,7 +700,7 @@ TEST(GdiBlit, OverlappingCopiesWithinOneBitmapReadTheWholeSourceFirst) {
     }
 }
 
-TEST(GdiBlit, ClippingCutsDestinationAndSourceAlike) {
+TEST_P(GdiBlit, ClippingCutsDestinationAndSourceAlike) {
     struct Case {
         const char* name;
         int x, y, w, h, sx, sy;
@@ -737,7 +752,7 @@ TEST(GdiBlit, ClippingCutsDestinationAndSourceAlike) {
     }
 }
 
-TEST(GdiBlit, MissingSourcesAndContextsDrawNothing) {
+TEST_P(GdiBlit, MissingSourcesAndContextsDrawNothing) {
     Canvas dst = Canvas::dib(4, 2, 32);
     dst.fillRandom(1);
     const auto before = dst.snapshot();
@@ -764,7 +779,7 @@ TEST(GdiBlit, MissingSourcesAndContextsDrawNothing) {
             EXPECT_EQ(dst.raw(x, y), (x >= 2 && y == 1) ? 0u : after[y * 4 + x]) << at(dst, x, y);
 }
 
-TEST(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
+TEST_P(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
     struct Case {
         int bpp;
         COLORREF set;
@@ -819,7 +834,7 @@ TEST(GdiBlit, GetPixelAndSetPixelSpeakColoursAtEveryDepth) {
     }
 }
 
-TEST(GdiBlit, ASeededSceneLeavesThePixelsTheReferenceGdiLeaves) {
+TEST_P(GdiBlit, ASeededSceneLeavesThePixelsTheReferenceGdiLeaves) {
     // Six bitmaps, one of each kind, and 240 seeded BitBlts among them: any source onto any
     // destination, rectangles partly outside and of negative size, every raster operation, text
     // and background colours from the table. The pixels are hashed (32-bit FNV-1a over every
@@ -878,13 +893,14 @@ uint32_t widen555(uint32_t v) {
 namespace {
 
 // The pairs of formats a sprite frame uses, each with the rule that turns a source pixel into
-// the destination's format before the operation: widths across the 16-pixel blocks of vector
-// loops and past 256 bytes a row, starts inside a byte of the monochrome source, and spans
-// clipped at either edge of the destination. The source is bottom-up, so its rows run against
-// memory order.
+// the destination's format before the operation: widths across the blocks of every variant's vector
+// loops (16, 32 and 64 pixels) and past 256 bytes a row, starts inside a byte of the monochrome
+// source, and spans clipped at either edge of the destination. The source is bottom-up, so its rows
+// run against memory order. Monochrome sources go through each kind of pair of colours: black and a
+// colour, black and every bit of the pixel (a mask), and any two.
 void checkFrameBlits() {
     struct Pair {
-        const char* name;
+        std::string name;
         Kind from, to;
         uint32_t (*convert)(uint32_t);  // for a colour source
         const ColourCase* text;         // the destination context's colours for a monochrome one
@@ -892,37 +908,38 @@ void checkFrameBlits() {
     };
     auto same = [](uint32_t s) { return s; };
     auto drop = [](uint32_t s) { return s & 0xFFFFFF; };  // the fourth byte goes
-    const ColourCase& black = kColours[0];
-    const ColourCase& white = kColours[1];
-    const ColourCase& red = kColours[5];
-    const ColourCase& green = kColours[7];
-    const Pair pairs[] = {
+    std::vector<Pair> pairs = {
         {"depth 32 into 24", Kind::Dib32, Kind::Dib24, drop, nullptr, nullptr},
         {"depth 24 into 32", Kind::Dib24, Kind::Dib32, same, nullptr, nullptr},  // 4th byte 0
         {"depth 16 into 32", Kind::Dib16, Kind::Dib32, widen555, nullptr, nullptr},
         {"depth 24 into 24", Kind::Dib24, Kind::Dib24, same, nullptr, nullptr},
         {"depth 16 into 16", Kind::Dib16, Kind::Dib16, same, nullptr, nullptr},
         {"depth 32 into 32", Kind::Dib32, Kind::Dib32, same, nullptr, nullptr},
-        {"monochrome into 24, black on white", Kind::Mono, Kind::Dib24, nullptr, &black, &white},
-        {"monochrome into 16, black on white", Kind::Mono, Kind::Dib16, nullptr, &black, &white},
-        {"monochrome into 32, black on white", Kind::Mono, Kind::Dib32, nullptr, &black, &white},
-        {"monochrome into 8, black on white", Kind::Mono, Kind::Dib8, nullptr, &black, &white},
-        {"monochrome into 24, green on red", Kind::Mono, Kind::Dib24, nullptr, &green, &red},
-        {"monochrome into 16, green on red", Kind::Mono, Kind::Dib16, nullptr, &green, &red},
-        {"monochrome into 32, green on red", Kind::Mono, Kind::Dib32, nullptr, &green, &red},
-        {"monochrome into 8, green on red", Kind::Mono, Kind::Dib8, nullptr, &green, &red},
     };
+    const ColourCase& black = kColours[0];
+    const ColourCase& white = kColours[1];
+    const ColourCase& red = kColours[5];
+    const ColourCase& green = kColours[7];
+    const ColourCase& index255 = kColours[8];
+    struct Colours {
+        const ColourCase *text, *back;
+    };
+    for (Kind to : {Kind::Dib8, Kind::Dib16, Kind::Dib24, Kind::Dib32})
+        for (const Colours& c : {Colours{&black, &white}, Colours{&black, &red}, Colours{&black, &index255},
+                                 Colours{&green, &red}})
+            pairs.push_back({"monochrome into " + make(to, 1, 1).name() + ", " + c.text->name + " on " + c.back->name,
+                             Kind::Mono, to, nullptr, c.text, c.back});
     struct Placement {
         const char* name;
         int srcX, dstX;
     };
-    const int kSrcWidth = 104, kDstWidth = 112, kHeight = 4;
+    const int kSrcWidth = 160, kDstWidth = 168, kHeight = 4;
     const Placement placements[] = {
         {"aligned", 0, 0},          {"source inside a byte", 5, 0},
         {"both shifted", 3, 7},     {"source one byte in", 8, 2},
         {"cut at the left", 1, -6}, {"cut at the right", 2, kDstWidth - 16},
     };
-    const int widths[] = {1, 3, 15, 16, 17, 31, 32, 33, 90};
+    const int widths[] = {1, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 90, 129};
     for (const Pair& pair : pairs) {
         Canvas src = make(pair.from, kSrcWidth, kHeight, false);
         Canvas dst = make(pair.to, kDstWidth, kHeight);
@@ -946,6 +963,7 @@ void checkFrameBlits() {
                     // Rows 1 and 2 of the source onto rows 2 and 3 of the destination.
                     ASSERT_TRUE(BitBlt(dst.dc(), place.dstX, 2, width, 2, src.dc(), place.srcX, 1,
                                        rop.code));
+                    const auto after = dst.snapshot();
                     for (int y = 0; y < kHeight; ++y)
                         for (int x = 0; x < kDstWidth; ++x) {
                             const int sx = x - place.dstX + place.srcX, sy = y - 1;
@@ -957,9 +975,11 @@ void checkFrameBlits() {
                                 inside ? rop.apply(convert(source[sy * kSrcWidth + sx]), d) &
                                              dst.mask()
                                        : d;
-                            ASSERT_EQ(hex(dst.raw(x, y)), hex(want))
-                                << pair.name << ", " << rop.name << ", " << place.name
-                                << ", width " << width << ", pixel (" << x << ", " << y << ")";
+                            const uint32_t got = after[y * kDstWidth + x];
+                            if (got != want)
+                                FAIL() << pair.name << ", " << rop.name << ", " << place.name << ", width "
+                                       << width << ", pixel (" << x << ", " << y << "): expected " << hex(want)
+                                       << ", got " << hex(got);
                         }
                 }
             }
@@ -969,15 +989,4 @@ void checkFrameBlits() {
 
 }  // namespace
 
-TEST(GdiBlit, FrameBlitsFollowTheirRuleAtEveryWidthAndOffset) { checkFrameBlits(); }
-
-#ifndef _WIN32
-// The stand-in's plain loops, which serve processors without byte shuffles, by the same rules.
-TEST(GdiBlit, FrameBlitsWithoutByteShufflesFollowTheSameRules) {
-    struct PlainLoops {
-        PlainLoops() { standin::allowByteShuffles(false); }
-        ~PlainLoops() { standin::allowByteShuffles(true); }
-    } plain;
-    checkFrameBlits();
-}
-#endif
+TEST_P(GdiBlit, FrameBlitsFollowTheirRuleAtEveryWidthAndOffset) { checkFrameBlits(); }

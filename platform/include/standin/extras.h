@@ -17,9 +17,20 @@ WINGDIAPI void advanceTickCount(DWORD ticks);
 WINGDIAPI std::vector<std::string> debugOutput();
 WINGDIAPI void clearDebugOutput();
 
-// Whether BitBlt uses its loops built on SSSE3 byte shuffles where the processor has them (the
-// default). Switched off, every blit takes the plain loops that serve processors without them,
-// so that tests check those too.
+// The variants of BitBlt's row loops, each for the instructions of a processor generation. By
+// default every blit uses the best one the processor runs, picked once per process from what it
+// reports; tests force each in turn, so that no variant goes untested.
+enum class RowLoops { Best, Plain, Ssse3, Avx2, Avx512 };
+// Whether this processor (and this build) runs the variant; Best always runs.
+WINGDIAPI bool rowLoopsRunHere(RowLoops loops);
+// Every blit from now on uses the variant; false, and nothing changed, where it does not run.
+WINGDIAPI bool useRowLoops(RowLoops loops);
+// The variant in use: "plain", "ssse3", "avx2" or "avx512".
+WINGDIAPI const char* rowLoopsInUse();
+
+// Whether BitBlt may use its loops built on byte shuffles (SSSE3 and later) where the processor
+// has them (the default). Switched off, every blit takes the plain loops that serve processors
+// without them: useRowLoops (RowLoops::Plain), and back to RowLoops::Best.
 WINGDIAPI void allowByteShuffles(bool allowed);
 
 // Added to the clock at the start of every PeekMessageA call, so that a run loop sees exactly this

@@ -3,21 +3,39 @@
 #include <vector>
 
 #include "Colour.h"
-#include "Convert.h"
+#include "Loops.h"
 #include "Objects.h"
 #include "Rop.h"
+
+#define GDI_HOT inline __attribute__((always_inline))
 
 namespace gdi {
 
 namespace {
 
-struct Blit {
-    int64_t dstX, dstY, srcX, srcY, width, height;
+// After clipping every coordinate lies inside a bitmap, so plain ints serve.
+struct Span {
+    int dstX, dstY, srcX, srcY, width, height;
 };
 
 // The only clipper: cuts the rectangle to the destination and, when there is one, to the source,
-// moving the other side's corner along. The primitives below it never clip.
-bool clipBlit(Blit& b, const Dib& dst, const Dib* src) {
+// moving the other side's corner along. The primitives below it never clip. A negative size
+// extends the rectangle to the left or upwards from (and including) the given corner, on both
+// sides alike: the pixels keep their order. In 64 bits, so that no sum of the caller's values
+// wraps; kept out of line, since the frames' blits take the test in clip() instead.
+__attribute__((noinline)) bool clipAnyBlit(int64_t dstX, int64_t dstY, int64_t width, int64_t height,
+                                           int64_t srcX, int64_t srcY, const Dib& dst, const Dib* src,
+                                           Span* span) {
+    if (width < 0) {
+        dstX += width + 1;
+        srcX += width + 1;
+        width = -width;
+    }
+    if (height < 0) {
+        dstY += height + 1;
+        srcY += height + 1;
+        height = -height;
+    }
     auto clipAxis = [](int64_t& d, int64_t& s, int64_t& size, int64_t limit) {
         if (d < 0) {
             s -= d;
@@ -26,13 +44,28 @@ bool clipBlit(Blit& b, const Dib& dst, const Dib* src) {
         }
         if (d + size > limit) size = limit - d;
     };
-    clipAxis(b.dstX, b.srcX, b.width, dst.width);
-    clipAxis(b.dstY, b.srcY, b.height, dst.height);
+    clipAxis(dstX, srcX, width, dst.width);
+    clipAxis(dstY, srcY, height, dst.height);
     if (src) {
-        clipAxis(b.srcX, b.dstX, b.width, src->width);
-        clipAxis(b.srcY, b.dstY, b.height, src->height);
+        clipAxis(srcX, dstX, width, src->width);
+        clipAxis(srcY, dstY, height, src->height);
     }
-    return b.width > 0 && b.height > 0;
+    if (width <= 0 || height <= 0) return false;
+    *span = {static_cast<int>(dstX), static_cast<int>(dstY), static_cast<int>(srcX),
+             static_cast<int>(srcY), static_cast<int>(width), static_cast<int>(height)};
+    return true;
+}
+
+// A rectangle that lies inside both bitmaps, as nearly every blit's does, needs no cutting. No
+// difference here wraps: every one is of two values that are not negative.
+inline bool clip(int x, int y, int cx, int cy, int x1, int y1, const Dib& dst, const Dib* src, Span* span) {
+    const bool inside = cx > 0 && cy > 0 && x >= 0 && y >= 0 && cx <= dst.width - x && cy <= dst.height - y &&
+                        (!src || (x1 >= 0 && y1 >= 0 && cx <= src->width - x1 && cy <= src->height - y1));
+    if (__builtin_expect(inside, 1)) {
+        *span = {x, y, x1, y1, cx, cy};
+        return true;
+    }
+    return clipAnyBlit(x, y, cx, cy, x1, y1, dst, src, span);
 }
 
 // How source pixels become destination pixels before the raster operation.
@@ -54,7 +87,7 @@ enum class Conversion {
 // A 1-bit DIB section has a table, so it is a colour bitmap like any other: its pixels go by
 // their table colours, and a colour source into it takes the nearest of its two entries.
 // Equal tables are one shared table, so comparing addresses finds them.
-Conversion chooseConversion(const Dib& dst, const Dib& src) {
+GDI_HOT Conversion chooseConversion(const Dib& dst, const Dib& src) {
     const bool srcMono = src.bpp == 1 && !src.hasTable;
     const bool dstMono = dst.bpp == 1 && !dst.hasTable;
     if (srcMono && dstMono) return Conversion::Raw;
@@ -100,11 +133,6 @@ void alignBits(const uint8_t* row, int rowBytes, int x, int count, int phase, ui
 }
 
 int rowBytes(const Dib& dib) { return static_cast<int>(dib.stride < 0 ? -dib.stride : dib.stride); }
-
-// After clipping every coordinate lies inside a bitmap, so plain ints serve.
-struct Span {
-    int dstX, dstY, srcX, srcY, width, height;
-};
 
 void fillRows(const Span& b, const Dib& dst, Rop rop) {
     const int bytesPerPixel = dst.bpp / 8;
@@ -166,7 +194,7 @@ void blitBits(const Span& b, const Dib& dst, const Dib& src, Conversion conversi
 }
 
 // The rectangle's first pixels and strides, for blits whose rectangles do not overlap.
-Rows rowsOf(const Span& b, const Dib& dst, const Dib& src) {
+GDI_HOT Rows rowsOf(const Span& b, const Dib& dst, const Dib& src) {
     Rows r;
     r.dst = dst.row(b.dstY) + static_cast<size_t>(b.dstX) * (dst.bpp / 8);
     r.dstStride = dst.stride;
@@ -182,23 +210,11 @@ Rows rowsOf(const Span& b, const Dib& dst, const Dib& src) {
     return r;
 }
 
-// Same format, 8 bits or more: the raw bytes through the operation's loop.
-void blitRaw(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
+// Same format within one bitmap: row by row in a safe order; within a row memmove, or a copy of the
+// source row in between.
+void blitRawWithin(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
     const int bytesPerPixel = dst.bpp / 8;
     const size_t spanBytes = static_cast<size_t>(b.width) * bytesPerPixel;
-    if (dst.topRow != src.topRow) {
-        // A whole-bitmap copy between bitmaps of one layout is a single block.
-        if (rop.isCopy() && dst.stride == src.stride &&
-            static_cast<size_t>(rowBytes(dst)) == spanBytes) {
-            const int first = dst.stride > 0 ? 0 : b.height - 1;
-            std::memcpy(dst.row(b.dstY + first), src.row(b.srcY + first), spanBytes * b.height);
-            return;
-        }
-        rectFunction(rop)(rowsOf(b, dst, src), spanBytes);
-        return;
-    }
-    // Within one bitmap, row by row in a safe order; within a row memmove, or a copy of the
-    // source row in between.
     const RowFn rowFn = rowFunction(rop);
     const size_t dstOffset = static_cast<size_t>(b.dstX) * bytesPerPixel;
     const size_t srcOffset = static_cast<size_t>(b.srcX) * bytesPerPixel;
@@ -215,13 +231,36 @@ void blitRaw(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
     });
 }
 
-// Colour into colour of another format: a loop of its own for the pairs that frames use,
-// otherwise each row through its colours.
-void blitColours(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
-    if (const ConvertFn convert = colourFunction(dst.bpp, src.bpp, rop)) {
-        convert(rowsOf(b, dst, src), nullptr);
+// Same format, 8 bits or more: the raw bytes through the operation's loop.
+GDI_HOT void blitRaw(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
+    if (dst.topRow == src.topRow) {
+        blitRawWithin(b, dst, src, rop);
         return;
     }
+    const size_t spanBytes = static_cast<size_t>(b.width) * static_cast<size_t>(dst.bpp / 8);
+    // A whole-bitmap copy between bitmaps of one layout is a single block.
+    if (rop.isCopy() && dst.stride == src.stride && static_cast<size_t>(rowBytes(dst)) == spanBytes) {
+        const int first = dst.stride > 0 ? 0 : b.height - 1;
+        std::memcpy(dst.row(b.dstY + first), src.row(b.srcY + first), spanBytes * b.height);
+        return;
+    }
+    Rows rows = rowsOf(b, dst, src);
+    rows.width = static_cast<int>(spanBytes);
+    loops().raw[rop.table](rows, nullptr);
+}
+
+// A loop of its own for the pairs that frames use; null for the others.
+GDI_HOT RectFn colourLoop(const Dib& dst, const Dib& src, Rop rop) {
+    const LoopSet& set = loops();
+    if (src.bpp == 32 && dst.bpp == 24) return set.from32to24[rop.table];
+    if (src.bpp == 24 && dst.bpp == 32) return set.from24to32[rop.table];
+    if (src.bpp == 16 && dst.bpp == 32) return set.from16to32[rop.table];
+    return nullptr;
+}
+
+// Colour into colour of another format, for the pairs without a loop of their own: each row
+// through its colours.
+void blitThroughColours(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
     const int bytesPerPixel = dst.bpp / 8;
     const size_t dstOffset = static_cast<size_t>(b.dstX) * bytesPerPixel;
     const size_t spanBytes = static_cast<size_t>(b.width) * bytesPerPixel;
@@ -240,9 +279,9 @@ void blitColours(const Span& b, const Dib& dst, const Dib& src, Rop rop) {
     });
 }
 
-void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, const Dc& srcDc,
-              Rop rop) {
-    const Conversion conversion = chooseConversion(dst, src);
+// Everything that is not one of a frame's blits, and so is not worth inlining.
+__attribute__((noinline)) void blitOther(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src,
+                                         const Dc& srcDc, Rop rop, Conversion conversion) {
     uint32_t zero = 0, one = 0, match = 0;
     if (conversion == Conversion::MonoExpand) {
         zero = colourToRaw(dst, dstDc.text);
@@ -250,19 +289,37 @@ void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, co
     } else if (conversion == Conversion::MatchToMono) {
         match = colourToRaw(src, srcDc.background);
     }
-    if (dst.bpp == 1) {
+    if (dst.bpp == 1)
         blitBits(b, dst, src, conversion, rop, zero, one, match);
-        return;
-    }
-    switch (conversion) {
-        case Conversion::Raw: blitRaw(b, dst, src, rop); break;
-        case Conversion::MonoExpand: {
-            monoFunction(dst.bpp, rop)(rowsOf(b, dst, src), &monoPattern(dst.bpp / 8, zero, one));
-            break;
+    else if (conversion == Conversion::Raw)
+        blitRawWithin(b, dst, src, rop);
+    else
+        blitThroughColours(b, dst, src, rop);
+}
+
+// The frame's blits inline (a masked draw's two, an erasure, a presentation), the rest out of line.
+GDI_HOT void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib& src, const Dc& srcDc, Rop rop) {
+    const Conversion conversion = chooseConversion(dst, src);
+    if (dst.bpp != 1) {
+        if (conversion == Conversion::MonoExpand) {
+            const int bytesPerPixel = dst.bpp / 8;
+            const MonoPattern& pattern =
+                monoPattern(bytesPerPixel, colourToRaw(dst, dstDc.text), colourToRaw(dst, dstDc.background));
+            loops().mono[bytesPerPixel - 1][rop.table](rowsOf(b, dst, src), &pattern);
+            return;
         }
-        case Conversion::Colours: blitColours(b, dst, src, rop); break;
-        case Conversion::MatchToMono: break;  // the destination is monochrome: handled above
+        if (conversion == Conversion::Raw && dst.topRow != src.topRow) {
+            blitRaw(b, dst, src, rop);
+            return;
+        }
+        if (conversion == Conversion::Colours) {
+            if (const RectFn loop = colourLoop(dst, src, rop)) {
+                loop(rowsOf(b, dst, src), nullptr);
+                return;
+            }
+        }
     }
+    blitOther(b, dst, dstDc, src, srcDc, rop, conversion);
 }
 
 }  // namespace
@@ -282,25 +339,10 @@ extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc,
         src = findDc(hdcSrc);
         if (!src) return FALSE;
     }
-    // A negative size extends the rectangle to the left or upwards from (and including) the
-    // given corner, on both sides alike: the pixels keep their order.
-    Blit b = {x, y, x1, y1, cx, cy};
-    if (b.width < 0) {
-        b.dstX += b.width + 1;
-        b.srcX += b.width + 1;
-        b.width = -b.width;
-    }
-    if (b.height < 0) {
-        b.dstY += b.height + 1;
-        b.srcY += b.height + 1;
-        b.height = -b.height;
-    }
     const Dib& dstDib = dst->bitmap->dib;
     const Dib* srcDib = src ? &src->bitmap->dib : nullptr;
-    if (!clipBlit(b, dstDib, srcDib)) return TRUE;
-    const Span span = {static_cast<int>(b.dstX),  static_cast<int>(b.dstY),
-                       static_cast<int>(b.srcX),  static_cast<int>(b.srcY),
-                       static_cast<int>(b.width), static_cast<int>(b.height)};
+    Span span;
+    if (!clip(x, y, cx, cy, x1, y1, dstDib, srcDib, &span)) return TRUE;
     if (src)
         blitRows(span, dstDib, *dst, *srcDib, *src, rop);
     else

@@ -26,7 +26,7 @@ uint32_t toRgb(COLORREF c) {
 
 }  // namespace
 
-uint32_t colourToRaw(const Dib& dib, COLORREF colour) {
+uint32_t anyColourToRaw(const Dib& dib, COLORREF colour) {
     if (dib.bpp <= 8) {
         if (isDibIndex(colour)) {
             const uint32_t index = colour & 0xffff;
@@ -36,10 +36,8 @@ uint32_t colourToRaw(const Dib& dib, COLORREF colour) {
     }
     // Without a table an index names nothing: it reads as black.
     if (isDibIndex(colour)) return 0;
-    uint32_t packed = 0;
     const uint32_t rgb = toRgb(colour);
-    dib.funcs->writeColours(dib, &rgb, 1, reinterpret_cast<uint8_t*>(&packed), 0);
-    return packed;
+    return dib.bpp == 16 ? reduce555(rgb) : rgb;  // else blue, green, red from the lowest byte
 }
 
 COLORREF packedToColour(const Dib& dib, uint32_t raw) {

@@ -9,7 +9,13 @@ namespace gdi {
 
 // The raw pixel a colour becomes in this format: the nearest table entry for 1 and 8 bits
 // (a DIBINDEX(n) colour is entry n itself), the packed channels otherwise.
-uint32_t colourToRaw(const Dib& dib, COLORREF colour);
+uint32_t anyColourToRaw(const Dib& dib, COLORREF colour);
+// Inline for a plain colour at 24 and 32 bits, as every blit of a frame's masks asks.
+inline uint32_t colourToRaw(const Dib& dib, COLORREF colour) {
+    if (dib.bpp >= 24 && (colour >> 24) == 0)
+        return ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
+    return anyColourToRaw(dib, colour);
+}
 
 // A COLORREF (0x00BBGGRR) from 0x00RRGGBB.
 inline COLORREF toColourRef(uint32_t rgb) {

@@ -54,6 +54,16 @@ struct Dib {
     uint8_t* row(int y) const { return topRow + y * stride; }
 };
 
+// 5-bit channels widen by repeating their top bits, so 31 becomes 255 and 16 becomes 132; they
+// narrow by dropping the low three. Always inlined: the row loops of every instruction set use them.
+inline __attribute__((always_inline)) uint32_t expand555(uint32_t v) {
+    const uint32_t r = (v >> 10) & 0x1f, g = (v >> 5) & 0x1f, b = v & 0x1f;
+    return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+}
+inline __attribute__((always_inline)) uint32_t reduce555(uint32_t c) {
+    return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
+}
+
 // Pixel x of a 1-bit row, whose top bit comes first.
 inline uint32_t bitAt(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 

@@ -25,18 +25,6 @@ inline uint32_t load32(const uint8_t* p) {
 inline void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-// 5-bit channels widen by repeating their top bits, so 31 becomes 255 and 16 becomes 132.
-inline uint32_t expand555(uint32_t v) {
-    uint32_t r = (v >> 10) & 0x1f, g = (v >> 5) & 0x1f, b = v & 0x1f;
-    r = (r << 3) | (r >> 2);
-    g = (g << 3) | (g >> 2);
-    b = (b << 3) | (b >> 2);
-    return (r << 16) | (g << 8) | b;
-}
-inline uint32_t reduce555(uint32_t c) {
-    return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
-}
-
 // Packs `count` bits, bitAt(0) first, into out[] starting at bit `phase` (0..7, counted from
 // the top bit) of out[0]; the bits in front of `phase` are zero and callers mask them away.
 // Whole bytes come from byteAt(i), the eight bits from bitAt(i) on with the first on top, so

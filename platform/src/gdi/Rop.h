@@ -1,7 +1,6 @@
 // Raster operations reduced to steps on raw pixel bits: destination = (destination & and) ^ xor.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -25,8 +24,9 @@ struct RopSteps {
     static constexpr bool x0 = T & 1, x1 = (T >> 2) & 1;
     static constexpr bool a0 = ((T >> 0) ^ (T >> 1)) & 1, a1 = ((T >> 2) ^ (T >> 3)) & 1;
 
+    // Always inlined, so that each file built for its own instruction set keeps its own code.
     template <bool OnZero, bool OnOne, typename W>
-    static W pick(W s) {
+    static inline __attribute__((always_inline)) W pick(W s) {
         if constexpr (OnZero && OnOne)
             return W(~W{});
         else if constexpr (OnOne)
@@ -37,25 +37,36 @@ struct RopSteps {
             return W{};
     }
     template <typename W>
-    static W apply(W d, W s) {
+    static inline __attribute__((always_inline)) W apply(W d, W s) {
         return W((d & pick<a0, a1>(s)) ^ pick<x0, x1>(s));
     }
 };
 
-// One instance of a row loop per operation, indexed by truth table: `Loop<T>::run` for T in
-// 0..15. How every row loop gets a constant table from which a blit picks once.
-template <template <unsigned> class Loop, size_t... T>
-constexpr auto ropTable(std::index_sequence<T...>) {
-    return std::array<decltype(&Loop<0>::run), 16>{{&Loop<T>::run...}};
+// Whether applying the operation twice gives what applying it once does (copy, AND, OR, NOT
+// source...): then a row's last vector may overlap the ones before it.
+template <unsigned T>
+constexpr bool idempotent() {
+    for (unsigned s = 0; s < 2; ++s)
+        for (unsigned d = 0; d < 2; ++d) {
+            const unsigned once = (T >> (2 * s + d)) & 1;
+            if (((T >> (2 * s + once)) & 1) != once) return false;
+        }
+    return true;
 }
-template <template <unsigned> class Loop>
-constexpr auto ropTable() {
-    return ropTable<Loop>(std::make_index_sequence<16>());
-}
+static_assert(idempotent<0xC>() && idempotent<0x8>() && idempotent<0xE>() && idempotent<0x3>(),
+              "copy, AND, OR and NOT source give the same result when applied again");
+static_assert(!idempotent<0x6>() && !idempotent<0x5>(), "XOR and NOT destination do not");
 
 // The operation in the third byte of a raster-operation code, or false when it needs a
 // pattern (a brush), which this subset of GDI does not draw.
-bool decodeRop(uint32_t code, Rop* rop);
+inline bool decodeRop(uint32_t code, Rop* rop) {
+    const unsigned byte = (code >> 16) & 0xff;
+    // The pattern is bit 2 of the truth-table index, so a pattern-free operation has the same
+    // nibble for pattern 0 and pattern 1.
+    if ((byte >> 4) != (byte & 0xf)) return false;
+    rop->table = byte & 0xf;
+    return true;
+}
 
 // `count` bytes of source bits combined into the destination. Byte-wise for every depth from
 // 8 bits up: the operations act on raw bits, so pixel boundaries do not matter. `src` may
@@ -66,23 +77,6 @@ void ropBytes(Rop rop, uint8_t* dst, const uint8_t* src, size_t count);
 // loop (short rows) and memcpy.
 using RowFn = void (*)(uint8_t* dst, const uint8_t* src, size_t count);
 RowFn rowFunction(Rop rop);
-
-// A blit's rectangle as the loops below the clipper see it: the first pixel of each side and
-// the signed distance between rows, all inside the bitmaps. The rectangles must not overlap,
-// so the loops may run top down and keep their constants in registers for the whole blit.
-struct Rows {
-    uint8_t* dst = nullptr;
-    ptrdiff_t dstStride = 0;
-    const uint8_t* src = nullptr;
-    ptrdiff_t srcStride = 0;
-    int width = 0;  // pixels
-    int height = 0;
-    int srcBit = 0;  // a monochrome source: the first pixel's bit in src[0], from the top bit
-};
-
-// The operation over a rectangle of `rowBytes` bytes per row of two bitmaps of one format.
-using RectFn = void (*)(const Rows& rows, size_t rowBytes);
-RectFn rectFunction(Rop rop);
 
 // `count` bits from bit x of a 1-bit row; `src` holds the source bits already aligned to the
 // destination: src[0] belongs to dstRow[x / 8].
