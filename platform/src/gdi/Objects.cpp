@@ -112,7 +112,6 @@ Bitmap* makeDdb(int width, int height, int bpp) {
 Bitmap* makeStock() {
     Registry& r = registry;
     r.stock = makeDdb(1, 1, 1);
-    if (r.stock) r.stock->isStock = true;
     return r.stock;
 }
 
@@ -121,8 +120,8 @@ inline Bitmap* stockBitmap() {
 }
 
 // Takes the bitmap out of its context; a bitmap deleted while selected goes now.
-void releaseSelection(Bitmap* bitmap) {
-    if (!bitmap || bitmap->isStock) return;
+inline void releaseSelection(Bitmap* bitmap) {
+    if (bitmap == registry.stock) return;
     bitmap->selectedIn = nullptr;
     if (bitmap->deletePending) freeBitmap(bitmap);
 }
@@ -250,6 +249,7 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     }
     dc->handle = static_cast<HDC>(occupySlot(r.slots[dc->slot], dc->slot, dc, true));
     dc->bitmap = stock;
+    dc->bitmapHandle = stock->handle;
     return dc->handle;
 }
 
@@ -258,13 +258,16 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
     Dc* dc = findDc(hdc);
     Bitmap* bitmap = findBitmap(object);
     if (!dc || !bitmap) return nullptr;
-    if (bitmap == dc->bitmap) return object;
-    // A bitmap lives in at most one context; the stock one may sit in any number of them.
-    if (!bitmap->isStock && bitmap->selectedIn) return nullptr;
     Bitmap* previous = dc->bitmap;
-    HGDIOBJ previousHandle = previous->handle;
+    if (bitmap == previous) return object;
+    // A bitmap lives in at most one context; the stock one may sit in any number of them.
+    if (bitmap != registry.stock) {
+        if (bitmap->selectedIn) return nullptr;
+        bitmap->selectedIn = dc;
+    }
+    HGDIOBJ previousHandle = dc->bitmapHandle;
     dc->bitmap = bitmap;
-    if (!bitmap->isStock) bitmap->selectedIn = dc;
+    dc->bitmapHandle = object;
     releaseSelection(previous);
     return previousHandle;
 }
@@ -272,7 +275,7 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
 extern "C" HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
-    return dc && type == OBJ_BITMAP ? dc->bitmap->handle : nullptr;
+    return dc && type == OBJ_BITMAP ? dc->bitmapHandle : nullptr;
 }
 
 extern "C" BOOL WINAPI DeleteDC(HDC hdc) {
@@ -286,7 +289,7 @@ extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
     if (Slot* slot = findDcSlot(object)) return deleteDc(slot);
     Bitmap* bitmap = findBitmap(object);
     if (!bitmap) return FALSE;
-    if (bitmap->isStock) return TRUE;
+    if (bitmap == registry.stock) return TRUE;
     // A selected bitmap keeps serving its context until it is selected out or the context goes.
     if (bitmap->selectedIn)
         bitmap->deletePending = true;

@@ -20,7 +20,6 @@ struct Bitmap {
     uint8_t* memory = nullptr;  // owned; for DIB sections also the bits handed to the caller
     LONG widthBytes = 0;        // row length as GetObject reports it
     bool isDib = false;
-    bool isStock = false;        // the shared 1 x 1 bitmap of fresh contexts, never freed
     Dc* selectedIn = nullptr;    // the one context holding it (not tracked for the stock one)
     bool deletePending = false;  // deleted while selected: freed once deselected
 };
@@ -28,6 +27,7 @@ struct Bitmap {
 struct Dc {
     HDC handle = nullptr;
     Bitmap* bitmap = nullptr;
+    HGDIOBJ bitmapHandle = nullptr;  // bitmap's handle, at hand without another load
     COLORREF background = RGB(255, 255, 255);
     COLORREF text = RGB(0, 0, 0);
     uint32_t slot = 0;        // its place in the handle table, kept while it waits for reuse
@@ -60,7 +60,7 @@ struct Registry {
     // layer makes and deletes two contexts per copy, which then costs no allocation and no
     // search. A reused slot has a new generation, so the old handle stays invalid.
     Dc* spareDcs = nullptr;
-    Bitmap* stock = nullptr;  // the shared 1 x 1 bitmap of fresh contexts, made with the first
+    Bitmap* stock = nullptr;  // the shared 1 x 1 bitmap of fresh contexts, made with the first, never freed
 };
 static_assert(std::is_trivially_destructible_v<Registry>, "the registry outlives every call");
 
