@@ -66,6 +66,7 @@ struct LuaHost::Impl {
     std::vector<std::unique_ptr<Member>> members;
     std::map<hostsim::Ref, ControlState> controls;
     std::vector<hostsim::Ref> collectedControls;  // their boxes were collected: close, then release
+    std::set<hostsim::Ref> closeRequests;         // host.close from a handler: closed at the next safe point
     uint64_t nextBorrow = 1;
     std::set<uint64_t> borrows;
     std::vector<std::string> keptAtExit;
@@ -88,6 +89,7 @@ struct LuaHost::Impl {
     void flushCollected();
     void closeControl(hostsim::Ref control, const char* why);
     void closeAllControls(const char* why);
+    void flushCloseRequests();
     void ensureOpen(hostsim::Ref control);
     void handlerFailed(const std::string& message);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);

@@ -409,8 +409,15 @@ int hostClose(lua_State* L) {
     if (!box || lua_gettop(L) != 1) return luaL_error(L, "host.close takes one object of the host's, not %s", describe(L, 1).c_str());
     if (box->borrow) return luaL_error(L, "host.close: a handler's Graphics belongs to its event");
     if (box->kind == BoxKind::Instance && box->cls->isControl) {
-        I.closeControl(box->ref, "is closed (host.close)");
-        I.afterCall(L);
+        // Inside a plug-in call (a handler) the control closes where nothing of it is under way: at the
+        // run loop's next turn, or when the outermost call returns. Its handlers are not called meanwhile.
+        if (I.depth > 0) {
+            I.closeRequests.insert(box->ref);
+            I.host.post([&I] { I.flushCloseRequests(); });
+        } else {
+            I.closeControl(box->ref, "is closed (host.close)");
+            I.afterCall(L);
+        }
     }
     if (!box->closed) {
         box->closed = true;
@@ -635,6 +642,7 @@ void LuaHost::Impl::drainDebugOutput() {
 void LuaHost::Impl::afterCall(lua_State* state) {
     drainDebugOutput();
     if (depth > 0) return;
+    flushCloseRequests();
     flushCollected();
     presentLive(false);
     if (!failed) return;
@@ -668,6 +676,7 @@ void LuaHost::Impl::ensureOpen(Ref control) {
 }
 
 void LuaHost::Impl::closeControl(Ref control, const char* why) {
+    closeRequests.erase(control);
     auto it = controls.find(control);
     if (it == controls.end() || it->second.closed) return;
     it->second.closed = true;
@@ -691,6 +700,14 @@ void LuaHost::Impl::closeControl(Ref control, const char* why) {
             for (const EventInfo& e : cls->events) host.removeEvent(control, e.declaration.name);
 }
 
+void LuaHost::Impl::flushCloseRequests() {
+    while (!closeRequests.empty()) {
+        const Ref control = *closeRequests.begin();
+        closeControl(control, "is closed (host.close)");
+        closeRequests.erase(control);
+    }
+}
+
 void LuaHost::Impl::closeAllControls(const char* why) {
     std::vector<Ref> open;
     for (const auto& [ref, state] : controls)
@@ -710,7 +727,7 @@ void LuaHost::Impl::handlerFailed(const std::string& message) {
 }
 
 void LuaHost::Impl::dispatch(Ref control, const EventInfo* event, const std::vector<intptr_t>& args) {
-    if (failed || finishing) return;
+    if (failed || finishing || closeRequests.count(control)) return;
     lua_State* state = current ? current : L;
     if (!lua_checkstack(state, 4)) return handlerFailed("no stack left for a handler of " + event->declaration.name);
     const int base = lua_gettop(state);

@@ -493,6 +493,9 @@ const ErrorCase kErrors[] = {
      "case.lua:2: boom\nstack traceback:", "frames == 3"},
     {"a handler's error while scrolling", "s = SpriteSurface() s:Update()\ns.PaintTile = function(_, g, c) if c > 3 then local t = nil; t.x = 1 end end\ns:Scroll(200, 0)",
      "case.lua:2: attempt to index a nil value (local 't')", "host.isClosed(s) and frames == nil"},
+    {"a handler's error in Run's first tiles", "s = SpriteSurface()\ns.PaintTile = function(_, g, c, r) if c == 1 and r == 1 then error('bad tile') end end\n"
+                                                "s.NextFrame = function() frames = (frames or 0) + 1 end\ns:Run()",
+     "case.lua:2: bad tile", "frames == nil and host.isClosed(s)"},
     {"a handler's error in a collision", "local s = SpriteSurface() local p = Picture(8, 8) p:fill(1)\n"
                                          "s.Collision = function() error('bad pair') end\n"
                                          "local a, b = s:NewSprite(p, 0, 0), s:NewSprite(p, 2, 2) a.Group, b.Group = 1, 2\n"
@@ -519,6 +522,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, LuaErrorTest, ::testing::ValuesIn(kErrors), [](c
     for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 });
+
+// A handler may close its own control; it closes where nothing of it is under way, and the run ends.
+TEST_F(LuaHostTest, AControlClosedFromItsOwnHandlerClosesAtTheNextSafePoint) {
+    const struct {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"in Run's first tiles", "s.PaintTile = function(c) n = n + 1 if n == 5 then host.close(c) end end s:Run()"},
+        {"in NextFrame", "s.NextFrame = function(c) n = n + 1 if n == 5 then host.close(c) end end s:Run()"},
+        {"in a scroll's tiles", "s:Update() s.PaintTile = function(c) n = n + 1 if n == 5 then host.close(c) end end s:Scroll(300, 200)"},
+        {"in a collision", "local p = Picture(9, 9) p:fill(1) s.Collision = function(c) n = n + 1 if n == 5 then host.close(c) end end\n"
+                           "for i = 1, 12 do s:NewSprite(p, i, i).Group = i end s:Update()"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("s = SpriteSurface() n = 0 after = 0 ") + c.code), "") << c.name;
+        EXPECT_EQ(eval("return n .. ' ' .. tostring(host.isClosed(s))"), "5 true") << c.name << ": no handler after the close";
+    }
+}
 
 TEST_F(LuaHostTest, AHandlerThatFailsInTheRunLoopLeavesTheSurfaceClosedAndNoHandlerRunsAgain) {
     const std::string error = run("s = SpriteSurface() frames = 0 tiles = 0\n"
