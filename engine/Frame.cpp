@@ -1,4 +1,4 @@
-// renderFrame with its six passes over the sprite list, the dirty map and the presentation.
+// renderFrame: its six passes over the sprite list (in four walks), the dirty map and the presentation.
 #include "Frame.h"
 
 #include <algorithm>
@@ -166,9 +166,19 @@ void markInTable(SurfaceData* surface, std::vector<FrameRects>& rects, const Ove
     }
 }
 
-std::vector<FrameRects>& frameRects() {
-    static std::vector<FrameRects> rects;
-    return rects;
+// The frame's tables, kept from frame to frame so that a frame allocates nothing once the list
+// has reached its size.
+struct FrameTables {
+    std::vector<FrameRects> rects;
+    std::vector<SpriteData*> sprites;
+    std::vector<uint8_t> damageable;
+    std::vector<int> erased;
+    GrowingOverlapIndex erasing, drawing;
+};
+
+FrameTables& frameTables() {
+    static FrameTables tables;
+    return tables;
 }
 
 }  // namespace
@@ -191,69 +201,87 @@ void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
 namespace {
 
 void composePasses(SurfaceData* surface) {
-    PtrArray& list = surface->sprites;
+    const int count = surface->sprites.count;
     const int32_t viewWidth = surface->frameBuffer->width, viewHeight = surface->frameBuffer->height;
+    const ViewOrigin origin{surface->scrollX, surface->scrollY};
 
-    std::vector<FrameRects>& rects = frameRects();
-    rects.resize(list.count);
-    for (int i = 0; i < list.count; ++i) {  // 1. classify
+    FrameTables& t = frameTables();
+    t.rects.resize(static_cast<size_t>(count));
+    t.sprites.resize(static_cast<size_t>(count));
+    t.damageable.resize(static_cast<size_t>(count));
+    std::vector<FrameRects>& rects = t.rects;
+    SpriteData** const sprites = t.sprites.data();
+    uint8_t* const damageable = t.damageable.data();
+    // 1. classify and 2. choose erasures, in one walk: what pass 2 decides for a sprite depends on
+    // that sprite alone. Only sprites that were on screen and stay unerased can be damaged (pass 3).
+    bool anyDamageable = false;
+    std::vector<int>& erased = t.erased;
+    erased.clear();
+    for (int i = 0; i < count; ++i) {
         SpriteData* s = spriteAt(surface, i);
+        sprites[i] = s;
         const int32_t relX = wrapSub(s->x, surface->scrollX), relY = wrapSub(s->y, surface->scrollY);
         const int32_t width = imageWidth(s), height = imageHeight(s);
-        const ViewOrigin origin{surface->scrollX, surface->scrollY};
-        rects[i] = {rect16(relX, relY, width, height), drawnRect(s, origin),
-                    s->priority, 0, s->needsDraw};
+        rects[i] = {rect16(relX, relY, width, height), drawnRect(s, origin), s->priority, 0, s->needsDraw};
         s->wasOnScreen = s->onScreen;
         s->onScreen = relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
         rects[i].onScreen = s->onScreen;
         if (!s->dirty && (s->x != s->drawnX || s->y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
             s->dirty = 1;
-    }
-    for (int i = 0; i < list.count; ++i) {  // 2. choose erasures
-        SpriteData* s = spriteAt(surface, i);
-        if (s->dirty && s->wasOnScreen) s->needsErase = 1;
-    }
-    // 3. repair what the erasures damage; only sprites that were on screen and stay unerased can be damaged
-    static std::vector<uint8_t> damageable;
-    damageable.assign(list.count, 0);
-    bool anyDamageable = false, anyErased = false;
-    for (int j = 0; j < list.count; ++j) {
-        SpriteData* u = spriteAt(surface, j);
-        damageable[j] = u->wasOnScreen && !u->needsErase;
-        anyDamageable = anyDamageable || damageable[j];
-        anyErased = anyErased || u->needsErase;
-    }
-    if (anyDamageable && anyErased) {
-        static OverlapIndex drawn;
-        drawn.build(list.count, [&](int j) { return damageable[j] ? &rects[j].drawn : nullptr; });
-        for (int i = 0; i < list.count; ++i) {
-            if (!spriteAt(surface, i)->needsErase) continue;
-            auto repair = [&](int j) {
-                if (damageable[j] && overlap(rects[i].drawn, rects[j].drawn)) spriteAt(surface, j)->dirty = 1;
-            };
-            if (!drawn.forCandidates(rects[i].drawn, repair))
-                for (int j = 0; j < list.count; ++j) repair(j);
+        if (s->dirty && s->wasOnScreen) {
+            s->needsErase = 1;
+            erased.push_back(i);
         }
+        damageable[i] = s->wasOnScreen && !s->needsErase;
+        anyDamageable = anyDamageable || damageable[i];
     }
-    static OverlapIndex onScreen;  // built once a frame, when the first draw is chosen
-    bool indexed = false;
-    for (int i = 0; i < list.count; ++i) {  // 4. choose draws
-        SpriteData* s = spriteAt(surface, i);
-        if (!s->onScreen || s->needsDraw || !(!s->wasOnScreen || s->needsErase || s->dirty)) continue;
-        if (!indexed) {
-            onScreen.build(list.count, [&rects](int j) { return rects[j].onScreen ? &rects[j].current : nullptr; });
-            indexed = true;
-        }
-        markInTable(surface, rects, &onScreen, i);
+    // 3. repair what the erasures damage: each sprite that can be damaged looks for an erased sprite
+    // under it among the few erased ones, which are indexed by their drawn rectangles. The same
+    // walk finds the last sprite that pass 4 draws only if a sprite under it is drawn.
+    auto startsDraw = [](const SpriteData* s) {
+        return s->onScreen && !s->needsDraw && (!s->wasOnScreen || s->needsErase || s->dirty);
+    };
+    const bool repairs = anyDamageable && !erased.empty();
+    GrowingOverlapIndex& erasing = t.erasing;
+    erasing.clear();
+    if (repairs)
+        for (int i : erased) erasing.add(i, rects[i].drawn);
+    int lastAsking = -1;
+    for (int j = 0; j < count; ++j) {
+        SpriteData* u = sprites[j];
+        if (repairs && damageable[j] &&
+            erasing.any(rects[j].drawn, [&](int i) { return overlap(rects[i].drawn, rects[j].drawn); }))
+            u->dirty = 1;
+        if (u->onScreen && !u->needsDraw && !startsDraw(u)) lastAsking = j;
     }
-    for (int i = 0; i < list.count; ++i) {  // 5. erase, all before any drawing
-        SpriteData* s = spriteAt(surface, i);
+    // 4. choose draws. What markSpriteAndAbove does for each sprite that starts a draw comes to this
+    // in one walk up the list: a sprite is drawn when it starts one, or when it is on screen and
+    // overlaps a sprite of lower priority drawn for that reason; sprites already marked before the
+    // frame (by a scroll) are drawn but pass nothing on. Marks only ever pass up the list, which is
+    // in ascending priority, so every sprite that could pass one on is known when a sprite is
+    // reached; only those are indexed, and only while a later sprite may still ask.
+    GrowingOverlapIndex& drawing = t.drawing;
+    drawing.clear();
+    for (int i = 0; i < count; ++i) {
+        SpriteData* s = sprites[i];
+        if (!s->onScreen || s->needsDraw) continue;
+        const FrameRects& above = rects[i];
+        const bool drawn = startsDraw(s) || (i < lastAsking + 1 && drawing.any(above.current, [&](int j) {
+                               const FrameRects& below = rects[j];
+                               return below.priority < above.priority && overlap(above.current, below.current);
+                           }));
+        if (!drawn) continue;
+        s->needsDraw = 1;
+        if (i < lastAsking) drawing.add(i, above.current);
+    }
+    for (int i = 0; i < count; ++i) {  // 5. erase, all before any drawing
+        SpriteData* s = sprites[i];
         if (!s->needsErase) continue;
         eraseSprite(surface, s);
         s->needsErase = 0;
     }
-    for (int i = 0; i < list.count; ++i) {  // 6. draw in ascending priority
-        SpriteData* s = spriteAt(surface, i);
+    for (int i = 0; i < count; ++i) {  // 6. draw in ascending priority
+        SpriteData* s = sprites[i];
         if (!s->needsDraw) continue;
         drawSprite(surface, s);
         s->needsDraw = 0;

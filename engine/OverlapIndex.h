@@ -8,7 +8,27 @@
 
 namespace tarnwick {
 
-class OverlapIndex {
+// The cells and buckets both indexes below use.
+class OverlapCells {
+protected:
+    static constexpr int kShift = 6;
+    static constexpr int kBuckets = 256;  // cells 16 apart share a bucket: a view rarely spans more
+    static constexpr int kMostCells = 64;  // larger rectangles are always candidates
+
+    struct Cells {
+        int x0, y0, x1, y1;
+    };
+    // False for a rectangle that wrapped or covers too many cells.
+    static bool cellsOf(Rect16 r, Cells& cells) {
+        if (!r.ordered()) return false;
+        cells = {r.left >> kShift, r.top >> kShift, (r.right - 1) >> kShift, (r.bottom - 1) >> kShift};
+        return (cells.x1 - cells.x0 + 1) * (cells.y1 - cells.y0 + 1) <= kMostCells;
+    }
+    static int bucket(int cx, int cy) { return ((cx & 15) << 4) | (cy & 15); }
+};
+
+// Built at once over a list.
+class OverlapIndex : OverlapCells {
 public:
     // Indexes positions 0 to count - 1: rectOf(i) gives the rectangle of i, or null to leave i out.
     template <typename RectOf>
@@ -20,27 +40,31 @@ public:
     bool forCandidates(Rect16 r, Visit&& visit) const;
 
 private:
-    static constexpr int kShift = 6;
-    static constexpr int kBuckets = 256;  // cells 16 apart share a bucket: a view rarely spans more
-    static constexpr int kMostCells = 64;  // larger rectangles are always candidates
-
-    struct Cells {
-        int x0, y0, x1, y1;
-    };
-    static bool cellsOf(Rect16 r, Cells& cells);
-    static int bucket(int cx, int cy) { return ((cx & 15) << 4) | (cy & 15); }
-
     std::vector<int> start_;   // kBuckets + 1 offsets into entries_
     std::vector<int> entries_;
     std::vector<int> always_;
     std::vector<int> fill_;
 };
 
-inline bool OverlapIndex::cellsOf(Rect16 r, Cells& cells) {
-    if (!r.ordered()) return false;
-    cells = {r.left >> kShift, r.top >> kShift, (r.right - 1) >> kShift, (r.bottom - 1) >> kShift};
-    return (cells.x1 - cells.x0 + 1) * (cells.y1 - cells.y0 + 1) <= kMostCells;
-}
+// Grown one rectangle at a time between look-ups, as a frame finds the sprites it draws.
+class GrowingOverlapIndex : OverlapCells {
+public:
+    // Empties the index; its memory stays for the next frame.
+    void clear();
+    // Indexes position i under rectangle r (an empty one overlaps nothing and is left out).
+    void add(int i, Rect16 r);
+    // Calls test(j) for indexed positions j whose rectangle may overlap r (some more than once, none
+    // missed) until one answers true; answers whether one did.
+    template <typename Test>
+    bool any(Rect16 r, Test&& test) const;
+
+private:
+    int head_[kBuckets] = {};  // 1 + the bucket's last entry, 0 when empty
+    std::vector<int> next_;     // per entry: 1 + the bucket's entry before it, or 0
+    std::vector<int> position_;  // per entry
+    std::vector<int> always_;    // positions whose rectangle has no cells
+    std::vector<int> added_;     // every position, for look-ups without cells
+};
 
 template <typename RectOf>
 void OverlapIndex::build(int count, RectOf&& rectOf) {
@@ -79,6 +103,48 @@ bool OverlapIndex::forCandidates(Rect16 r, Visit&& visit) const {
         }
     for (int j : always_) visit(j);
     return true;
+}
+
+inline void GrowingOverlapIndex::clear() {
+    for (int& h : head_) h = 0;
+    next_.clear();
+    position_.clear();
+    always_.clear();
+    added_.clear();
+}
+
+inline void GrowingOverlapIndex::add(int i, Rect16 r) {
+    if (r.empty()) return;
+    added_.push_back(i);
+    Cells c;
+    if (!cellsOf(r, c)) {
+        always_.push_back(i);
+        return;
+    }
+    for (int cy = c.y0; cy <= c.y1; ++cy)
+        for (int cx = c.x0; cx <= c.x1; ++cx) {
+            int& head = head_[bucket(cx, cy)];
+            next_.push_back(head);
+            position_.push_back(i);
+            head = static_cast<int>(position_.size());
+        }
+}
+
+template <typename Test>
+bool GrowingOverlapIndex::any(Rect16 r, Test&& test) const {
+    Cells c;
+    if (!cellsOf(r, c)) {
+        for (int j : added_)
+            if (test(j)) return true;
+        return false;
+    }
+    for (int cy = c.y0; cy <= c.y1; ++cy)
+        for (int cx = c.x0; cx <= c.x1; ++cx)
+            for (int e = head_[bucket(cx, cy)]; e != 0; e = next_[static_cast<size_t>(e - 1)])
+                if (test(position_[static_cast<size_t>(e - 1)])) return true;
+    for (int j : always_)
+        if (test(j)) return true;
+    return false;
 }
 
 }  // namespace tarnwick
