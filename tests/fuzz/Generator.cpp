@@ -58,6 +58,19 @@ int32_t scrollAmount(Rng& rng) {
     return rng.chance(70) ? extreme(rng) : (rng.chance(50) ? 100000 : -100000);
 }
 
+// Where the host places a control and how large, in the window: 16 bits in the end, so that the
+// huge ones wrap or come out negative.
+int32_t controlPlace(Rng& rng) {
+    const int k = rng.below(100);
+    return k < 70 ? rng.range(0, 300) : k < 85 ? rng.range(-200, -1) : extreme(rng);
+}
+
+int32_t controlSize(Rng& rng) {
+    static const int32_t huge[] = {32767, 32576, 32577, 40000, 2000, 32768, 65536, INT_MAX};
+    const int k = rng.below(100);
+    return k < 70 ? rng.range(1, 320) : k < 80 ? 0 : k < 90 ? rng.range(-300, -1) : huge[rng.below(8)];
+}
+
 struct Weight {
     Op op;
     int top, nested;
@@ -73,6 +86,7 @@ const Weight kWeights[] = {
     {Op::OnEvent, 10, 4},       {Op::RemoveEvent, 2, 2},    {Op::Post, 4, 4},          {Op::Missing, 2, 1},
     {Op::FailNewPicture, 2, 1}, {Op::FailGraphics, 2, 1},   {Op::NewQuorlin, 2, 0},    {Op::SetStr, 4, 2},
     {Op::GetStr, 2, 1},         {Op::Drelbo, 4, 2},         {Op::FillTile, 0, 0},      {Op::DrawTile, 0, 0},
+    {Op::Place, 3, 1},
 };
 
 }  // namespace
@@ -220,16 +234,7 @@ Step Generator::step(Rng& rng, Context context, bool top) {
         }
         case Op::NewSurface: {
             s.id = ++surfaces_;
-            auto place = [&] {
-                const int k = rng.below(100);
-                return k < 70 ? rng.range(0, 300) : k < 85 ? rng.range(-200, -1) : extreme(rng);
-            };
-            auto size = [&] {
-                static const int32_t huge[] = {32767, 32576, 32577, 40000, 2000, 32768, 65536, INT_MAX};
-                const int k = rng.below(100);
-                return k < 70 ? rng.range(1, 320) : k < 80 ? 0 : k < 90 ? rng.range(-300, -1) : huge[rng.below(8)];
-            };
-            s.a = place(), s.b = place(), s.c = size(), s.d = size();
+            s.a = controlPlace(rng), s.b = controlPlace(rng), s.c = controlSize(rng), s.d = controlSize(rng);
             if (top && rng.chance(40)) {
                 Step on{Op::OnEvent};
                 on.id = ++owners_, on.a = s.id, on.b = static_cast<int>(Event::Collision);
@@ -313,6 +318,10 @@ Step Generator::step(Rng& rng, Context context, bool top) {
             s.a = value(rng, -80, 140, 30), s.b = value(rng, -80, 140, 30);
             s.c = value(rng, -10, 100, 30), s.d = value(rng, -10, 100, 30);
             s.e = static_cast<int32_t>(colour(rng));
+            break;
+        case Op::Place:
+            s.a = pick(rng, surfaces_, 0);
+            s.b = controlPlace(rng), s.c = controlPlace(rng), s.d = controlSize(rng), s.e = controlSize(rng);
             break;
         case Op::DrawTile: s.a = pick(rng, pictures_, 0), s.b = value(rng, -40, 100, 20), s.c = value(rng, -40, 100, 20); break;
         case Op::Count: break;

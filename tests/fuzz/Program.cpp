@@ -198,6 +198,8 @@ std::string describe(const Step& s) {
         case Op::Drelbo: return "DrelboString(" + object("string", s.a) + ")";
         case Op::FillTile:
             return "g.fillRect(" + v(s.a) + ", " + v(s.b) + ", " + v(s.c) + ", " + v(s.d) + ", " + hex(static_cast<uint32_t>(s.e)) + ")";
+        case Op::Place:
+            return "host.setBounds(" + surf + ", " + v(s.b) + ", " + v(s.c) + ", " + v(s.d) + ", " + v(s.e) + ")";
         case Op::DrawTile: return "g.drawPicture(" + object("picture", s.a) + ", " + v(s.b) + ", " + v(s.c) + ")";
         case Op::Count: break;
     }

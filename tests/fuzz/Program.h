@@ -47,6 +47,7 @@ enum class Op : int {
     Drelbo,          // a string
     FillTile,        // PaintTile's graphics: a x, b y, c width, d height, e colour
     DrawTile,        // PaintTile's graphics: a picture, b x, c y
+    Place,           // the host moves the control: a surface, b left, c top, d width, e height
     Count
 };
 

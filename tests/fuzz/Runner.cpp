@@ -309,6 +309,7 @@ void Runner::perform(const Step& s, const Frame* frame) {
             host.call(c, "Attach", {word(sp)});
             return;
         case Op::Run: say(); runLoop(s, c); return;
+        case Op::Place: say(); host.setBounds(c, s.b, s.c, s.d, s.e); return;
         case Op::Stop: say(); host.call(c, s.b ? "Close" : "Stop"); return;
         case Op::Scroll: say(); host.call(c, "Scroll", {s.b, s.c}); return;
         case Op::KeyTest: say(); host.call(c, "KeyTest", {s.b}); return;
