@@ -93,7 +93,7 @@ struct LuaHost::Impl {
     void ensureOpen(hostsim::Ref control);
     void handlerFailed(const std::string& message);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
-    void openWindow(int width, int height, const std::string& title);
+    void openWindow(lua_State* S, int width, int height, const std::string& title);
     // Shows the window when plug-in code has drawn into it since, and handles the live window's events.
     void presentLive(bool force);
     void windowClosed();

@@ -371,7 +371,7 @@ int construct(lua_State* L) {
                                   cls->isControl ? ", event or placement" : "", cls->name.c_str());
         }
     }
-    if (cls->isControl && !I.host.window()) I.openWindow(640, 480, I.options.title);
+    if (cls->isControl && !I.host.window()) I.openWindow(L, 640, 480, I.options.title);
     Ref ref;
     {
         PluginCall call(I, L);
@@ -446,7 +446,7 @@ int hostOpenWindow(lua_State* L) {
     if (!toInteger(L, 1, w) || !toInteger(L, 2, h) || w < 1 || h < 1 || w > 8192 || h > 8192)
         return luaL_error(L, "host.openWindow(width, height [, title]) takes a size of 1 to 8192 pixels each way");
     if (I.host.window()) return luaL_error(L, "host.openWindow: the window is open already (one per program, opened by the first control if not before)");
-    I.openWindow(w, h, luaL_optstring(L, 3, I.options.title.c_str()));
+    I.openWindow(L, w, h, luaL_optstring(L, 3, I.options.title.c_str()));
     return 0;
 }
 
@@ -681,14 +681,14 @@ void LuaHost::Impl::closeControl(Ref control, const char* why) {
     if (it == controls.end() || it->second.closed) return;
     it->second.closed = true;
     // The script's box, if it still has one, refuses any further use.
-    if (L) {
-        lua_rawgetp(L, LUA_REGISTRYINDEX, &kCacheKey);
-        if (lua_rawgetp(L, -1, control) == LUA_TUSERDATA) {
-            Box* box = static_cast<Box*>(lua_touserdata(L, -1));
+    if (lua_State* S = current ? current : L) {
+        lua_rawgetp(S, LUA_REGISTRYINDEX, &kCacheKey);
+        if (lua_rawgetp(S, -1, control) == LUA_TUSERDATA) {
+            Box* box = static_cast<Box*>(lua_touserdata(S, -1));
             box->closed = true;
             box->closedWhy = why;
         }
-        lua_pop(L, 2);
+        lua_pop(S, 2);
     }
     // Opened or not: the close lets go of what the control took meanwhile (a Backdrop, say).
     {

@@ -10,12 +10,12 @@
 
 namespace luahost {
 
-void LuaHost::Impl::openWindow(int width, int height, const std::string& title) {
+void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::string& title) {
     host.openWindow(width, height);
-    lua_getglobal(L, "host");
-    pushWindowGraphics(L);
-    lua_setfield(L, -2, "window");
-    lua_pop(L, 1);
+    lua_getglobal(S, "host");
+    pushWindowGraphics(S);
+    lua_setfield(S, -2, "window");
+    lua_pop(S, 1);
     if (!options.window) return;
     std::string why;
     live = livewindow::LiveWindow::open(title, width, height, why);

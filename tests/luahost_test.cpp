@@ -541,6 +541,21 @@ TEST_F(LuaHostTest, AControlClosedFromItsOwnHandlerClosesAtTheNextSafePoint) {
     }
 }
 
+TEST_F(LuaHostTest, ARunInACoroutineCallsItsHandlersOnThatCoroutine) {
+    EXPECT_EQ(run("frames, threads = 0, {}\n"
+                  "local co = coroutine.create(function()\n"
+                  "  local s = SpriteSurface()\n"
+                  "  s.NextFrame = function(c) frames = frames + 1 threads[coroutine.running()] = true if frames == 3 then host.close(c) end end\n"
+                  "  s:Run()\n"
+                  "  coroutine.yield(host.isClosed(s))\n"
+                  "end)\n"
+                  "local ok, closed = coroutine.resume(co)\n"
+                  "assert(ok and closed, 'the run ended with its close')\n"
+                  "local n = 0 for t in pairs(threads) do n = n + 1 assert(t == co) end assert(n == 1)"),
+              "");
+    EXPECT_EQ(eval("return frames"), "3");
+}
+
 TEST_F(LuaHostTest, AHandlerThatFailsInTheRunLoopLeavesTheSurfaceClosedAndNoHandlerRunsAgain) {
     const std::string error = run("s = SpriteSurface() frames = 0 tiles = 0\n"
                                   "s.PaintTile = function() tiles = tiles + 1 end\n"
