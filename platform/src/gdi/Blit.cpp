@@ -165,6 +165,11 @@ void eachRow(const Span& b, const Dib& dst, const Dib& src, RowPair rowPair) {
 void blitBits(const Span& b, const Dib& dst, const Dib& src, Conversion conversion, Rop rop,
               uint32_t zero, uint32_t one, uint32_t match) {
     const int phase = b.dstX & 7;
+    if (conversion == Conversion::Raw && (b.srcX & 7) == phase && dst.topRow != src.topRow) {
+        // The source bits already lie as the destination's do: straight from the source row.
+        eachRow(b, dst, src, [&](uint8_t* d, const uint8_t* s, int) { ropBits(rop, d, b.dstX, b.width, s + (b.srcX >> 3)); });
+        return;
+    }
     Scratch& tmp = scratch(b.width);
     uint8_t* row = tmp.row.data();
     eachRow(b, dst, src, [&](uint8_t* d, const uint8_t* s, int sy) {

@@ -362,11 +362,38 @@ struct WidestKit<Pair, K, Rest...> {
 template <class Pair, unsigned T, class Kits>
 struct RectLoop;
 
+// The narrowest block of the kits that run the pair, or 0.
+template <class Pair, class... Kits>
+constexpr int narrowestBlock() {
+    int n = 0;
+    ((n = Pair::template pixels<Kits>() > 0 ? Pair::template pixels<Kits>() : n), ...);
+    return n;
+}
+
 template <class Pair, unsigned T, class... Kits>
 struct RectLoop<Pair, T, KitList<Kits...>> {
     using Widest = typename WidestKit<Pair, Kits...>::Type;
 
+    // Rows narrower than any block go pixel by pixel without setting up a vector loop, as the
+    // contexts of a copy of a few pixels want.
     static void run(const Rows& r, const MonoPattern* mono) {
+        constexpr int narrowest = narrowestBlock<Pair, Kits...>();
+        if (narrowest > 0 && r.width >= narrowest)
+            vectors(r, mono);
+        else
+            pixels(r, mono);
+    }
+
+    static void pixels(const Rows& r, const MonoPattern* mono) {
+        const typename Pair::Context c = Pair::context(r, mono);
+        const int width = r.width, height = r.height;
+        uint8_t* d = r.dst;
+        const uint8_t* s = r.src;
+        for (int y = 0; y < height; ++y, d += r.dstStride, s += r.srcStride)
+            for (int i = 0; i < width; ++i) Pair::template pixel<T>(d, s, i, c);
+    }
+
+    __attribute__((noinline)) static void vectors(const Rows& r, const MonoPattern* mono) {
         const typename Pair::Context c = Pair::context(r, mono);
         const int width = r.width, height = r.height;
         const ptrdiff_t dstStride = r.dstStride, srcStride = r.srcStride;
