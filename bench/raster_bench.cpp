@@ -223,6 +223,21 @@ int main() {
         DeleteDC(source);
     });
     std::printf("context_cycle_1x1 %.0f ns\n", cycle * 1e9);
+
+    // One memory context made, selected into, blitted from and deleted; the same again after a
+    // long run has scattered the handle tables (below).
+    Surface held(8, 8, 24);
+    HBITMAP from32 = CreateBitmap(8, 8, 1, 32, nullptr);
+    auto oneContext = [&] {
+        return secondsPerRun([&] {
+            HDC source = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(source, from32);
+            BitBlt(held.dc, 0, 0, 1, 1, source, 0, 0, SRCCOPY);
+            SelectObject(source, previous);
+            DeleteDC(source);
+        });
+    };
+    std::printf("context_cycle_one_1x1 %.0f ns\n", oneContext() * 1e9);
     DeleteObject(from1);
     DeleteObject(to1);
 
@@ -230,6 +245,8 @@ int main() {
     // long run has scattered the handle tables: thousands of bitmaps and contexts made and
     // deleted out of order, a few hundred of each still alive.
     churnHandles();
+    std::printf("context_cycle_one_1x1_after_churn %.0f ns\n", oneContext() * 1e9);
+    DeleteObject(from32);
     HBITMAP monoMask = CreateBitmap(32, 32, 1, 1, nullptr);
     HBITMAP dibMask = monoDib(32, 32);
     for (const auto& [name, readMask] : {std::pair{"pixel_read_cycle_mono", monoMask},

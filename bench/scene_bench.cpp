@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <standin/extras.h>  // the choice of row loops
+#endif
 
 #include "HostSim.h"
 #include "ReferenceScene.h"
@@ -101,20 +106,75 @@ Timing run(const Scene& scene, Compose compose) {
     return {t.median, t.mean, exact};
 }
 
+#ifndef _WIN32
+// The stand-in's row loops by name, for --loops.
+struct Loops {
+    const char* name;
+    standin::RowLoops loops;
+};
+const Loops kLoops[] = {{"plain", standin::RowLoops::Plain},
+                        {"ssse3", standin::RowLoops::Ssse3},
+                        {"avx2", standin::RowLoops::Avx2},
+                        {"avx512", standin::RowLoops::Avx512}};
+#endif
+
+int usage() {
+    std::fprintf(stderr, "usage: scene_bench [all_move] [few_move] [--loops plain|ssse3|avx2|avx512|all]\n");
+    return 2;
+}
+
 }  // namespace
 
-int main() {
+// Without scene names every scene. Natively the stand-in's best row loops draw, or those named
+// (all: each that this processor runs in turn, the figures' names ending in the loops' name).
+int main(int argc, char** argv) {
     const Scene scenes[] = {{"all_move", 200, 1, 0x0be2a6d6, 0x2203351b}, {"few_move", 200, 10, 0x7293354b, 0xd262e3d8}};
+    std::vector<std::string> wanted;
+    std::string loops;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg == "--loops" && a + 1 < argc)
+            loops = argv[++a];
+        else if (std::any_of(std::begin(scenes), std::end(scenes), [&](const Scene& s) { return arg == s.name; }))
+            wanted.push_back(arg);
+        else
+            return usage();
+    }
+    // The variants to run: "" is whatever the platform draws with.
+    std::vector<std::string> variants{""};
+#ifndef _WIN32
+    if (!loops.empty()) {
+        variants.clear();
+        for (const Loops& l : kLoops)
+            if ((loops == "all" && standin::rowLoopsRunHere(l.loops)) || loops == l.name) variants.push_back(l.name);
+        if (variants.empty()) return usage();
+    }
+#else
+    if (!loops.empty()) return usage();
+#endif
     bool exact = true;
-    for (const Scene& scene : scenes) {
-        Timing incremental = run(scene, Compose::Incremental);
-        Timing full = run(scene, Compose::Full);
-        exact = exact && incremental.exact && full.exact;
-        std::printf("scene_%s_incremental_median %.4f ms\n", scene.name, incremental.median);
-        std::printf("scene_%s_incremental_mean %.4f ms\n", scene.name, incremental.mean);
-        std::printf("scene_%s_full_recompose_median %.4f ms\n", scene.name, full.median);
-        std::printf("scene_%s_full_recompose_mean %.4f ms\n", scene.name, full.mean);
-        std::printf("scene_%s_speedup %.2f ratio\n", scene.name, full.median / incremental.median);
+    for (const std::string& variant : variants) {
+#ifndef _WIN32
+        for (const Loops& l : kLoops)
+            if (variant == l.name && !standin::useRowLoops(l.loops)) {
+                std::fprintf(stderr, "this processor does not run the %s row loops\n", l.name);
+                return 1;
+            }
+#endif
+        const std::string suffix = loops == "all" ? "_" + variant : "";
+        for (const Scene& scene : scenes) {
+            if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), scene.name) == wanted.end()) continue;
+            Timing incremental = run(scene, Compose::Incremental);
+            Timing full = run(scene, Compose::Full);
+            exact = exact && incremental.exact && full.exact;
+            const char* name = scene.name;
+            const char* tail = suffix.c_str();
+            std::printf("scene_%s_incremental_median%s %.4f ms\n", name, tail, incremental.median);
+            std::printf("scene_%s_incremental_mean%s %.4f ms\n", name, tail, incremental.mean);
+            std::printf("scene_%s_full_recompose_median%s %.4f ms\n", name, tail, full.median);
+            std::printf("scene_%s_full_recompose_mean%s %.4f ms\n", name, tail, full.mean);
+            std::printf("scene_%s_speedup%s %.2f ratio\n", name, tail, full.median / incremental.median);
+        }
     }
     if (!exact) {
         std::fprintf(stderr, "the composed frames differ from the reference scene\n");
