@@ -123,7 +123,7 @@ TEST_F(LuaHostTest, EveryDeclarationThatBothPlugInsRegisterParses) {
         }
 }
 
-TEST(DeclarationTest, MalformedDeclarationsSayWhereAndWhatWasExpected) {
+TEST_F(LuaHostTest, MalformedDeclarationsSayWhereAndWhatWasExpected) {
     const struct {
         const char* text;
         const char* message;
@@ -159,7 +159,7 @@ TEST(DeclarationTest, MalformedDeclarationsSayWhereAndWhatWasExpected) {
     }
 }
 
-TEST(DeclarationTest, WellFormedVariantsParseToTheirParts) {
+TEST_F(LuaHostTest, WellFormedDeclarationVariantsParseToTheirParts) {
     const struct {
         const char* text;
         const char* respelt;
