@@ -646,6 +646,68 @@ TEST_P(GdiBlit, OneBitDibsGoByTheirOwnColourTable) {
         EXPECT_EQ(other.raw(x, 0), wantOther[x]) << "reversed cube, x = " << x;
 }
 
+TEST_P(GdiBlit, TableIntoTableTakesTheNearestEntryOfEachColourItself) {
+    // From a table into another table each source entry's own colour looks for its nearest entry
+    // (squared distance, the first of equals), not the centre of its 5-5-5 cell as a picture's
+    // colours do; a table shorter than the depth holds is filled up with black, which then competes
+    // too, and an index past its end is a DIBINDEX of its own.
+    auto nearestIn = [](const Table& t, uint32_t colour) {
+        std::vector<RGBQUAD> entries = t.entries;
+        entries.resize(256, quad(0, 0, 0));
+        const int r = colour >> 16, g = (colour >> 8) & 0xff, b = colour & 0xff;
+        int best = 0, bestDistance = 1 << 30;
+        for (int i = 0; i < 256; ++i) {
+            const int dr = r - entries[i].rgbRed, dg = g - entries[i].rgbGreen, db = b - entries[i].rgbBlue;
+            if (dr * dr + dg * dg + db * db < bestDistance) bestDistance = dr * dr + dg * dg + db * db, best = i;
+        }
+        return best;
+    };
+    Table greys, shortGreys, pale;  // 256 greys; 16 greys; 16 pale colours, no black among them
+    for (int i = 0; i < 256; ++i) greys.entries.push_back(quad(i, i, i));
+    for (int i = 0; i < 16; ++i) shortGreys.entries.push_back(quad(17 * i, 17 * i, 17 * i));
+    for (int i = 0; i < 16; ++i) pale.entries.push_back(quad(128 + 8 * i, 255 - 8 * i, 160 + (i * 37) % 96));
+    // Source colours whose cell centres lie nearer other entries than they do: dark, saturated,
+    // near the ramp's steps.
+    Table colours;
+    uint32_t seed = 99;
+    for (int i = 0; i < 256; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int scale = 1 + i % 4;  // a quarter of them dark
+        colours.entries.push_back(quad((seed >> 8 & 0xff) / scale, (seed >> 16 & 0xff) / scale, (seed >> 24) / scale));
+    }
+    const Table twoColours{{quad(0x12, 0x34, 0x56), quad(0xe0, 0xc8, 0xa0)}};
+    struct Case {
+        const char* name;
+        const Table* from;
+        int fromBpp;
+        const Table* to;
+    };
+    const Case cases[] = {
+        {"256 colours into 256 greys", &colours, 8, &greys},
+        {"256 colours into 16 greys", &colours, 8, &shortGreys},
+        {"256 colours into 16 pale colours and black", &colours, 8, &pale},
+        {"a 1-bit table into 16 greys", &twoColours, 1, &shortGreys},
+    };
+    for (const Case& c : cases) {
+        const int n = c.fromBpp == 8 ? 256 : 2;
+        Canvas src = Canvas::dib(n, 1, c.fromBpp, c.from);
+        Canvas dst = Canvas::dib(n, 1, 8, c.to);
+        for (int i = 0; i < n; ++i) src.setRaw(i, 0, static_cast<uint32_t>(i));
+        BitBlt(dst.dc(), 0, 0, n, 1, src.dc(), 0, 0, SRCCOPY);
+        for (int i = 0; i < n; ++i) {
+            const RGBQUAD e = c.from->entries[static_cast<size_t>(i)];
+            const uint32_t colour = (uint32_t(e.rgbRed) << 16) | (e.rgbGreen << 8) | e.rgbBlue;
+            EXPECT_EQ(int(dst.raw(i, 0)), nearestIn(*c.to, colour)) << c.name << ", source entry " << i << " " << hex(colour);
+        }
+    }
+    // Single colours look the same way, and black past a short table's end counts.
+    Canvas paleCanvas = Canvas::dib(3, 1, 8, &pale);
+    EXPECT_EQ(SetPixel(paleCanvas.dc(), 0, 0, RGB(20, 10, 30)), RGB(0, 0, 0)) << "dark colour into the pale table";
+    EXPECT_EQ(paleCanvas.raw(0, 0), 16u) << "dark colour into the pale table: the first black past its end";
+    EXPECT_EQ(SetPixel(paleCanvas.dc(), 1, 0, DIBINDEX(100)), RGB(0, 0, 0)) << "DIBINDEX (100) in a 16-entry table";
+    EXPECT_EQ(paleCanvas.raw(1, 0), 100u) << "DIBINDEX (100) in a 16-entry table names entry 100";
+}
+
 TEST_P(GdiBlit, OverlappingCopiesWithinOneBitmapReadTheWholeSourceFirst) {
     struct Move {
         int dx, dy;

@@ -273,13 +273,27 @@ void blitThroughColours(const Span& b, const Dib& dst, const Dib& src, Rop rop) 
     Scratch& tmp = scratch(b.width);
     uint32_t* colours = tmp.colours.data();
     uint8_t* row = tmp.row.data();
+    // From one table into another the reference GDI looks for each source entry's own colour, not
+    // for the centre of its 5-5-5 cell as for a picture's colours; found as the entries are met.
+    const bool tableToTable = dst.bpp == 8 && src.bpp <= 8;
+    int16_t nearest[256];
+    if (tableToTable) std::memset(nearest, 0xff, sizeof nearest);
     eachRow(b, dst, src, [&](uint8_t* d, const uint8_t*, int sy) {
-        src.funcs->readColours(src, b.srcX, sy, b.width, colours);
         const uint8_t* converted = row;
-        if (dst.bpp == 32)  // the colours are already 32-bit pixels
-            converted = reinterpret_cast<const uint8_t*>(colours);
-        else
-            dst.funcs->writeColours(dst, colours, b.width, row, 0);
+        if (tableToTable) {
+            for (int i = 0; i < b.width; ++i) {
+                const uint32_t index = src.funcs->getRaw(src, b.srcX + i, sy);
+                if (nearest[index] < 0)
+                    nearest[index] = static_cast<int16_t>(dst.table->nearest(src.table->colour(index)));
+                row[i] = static_cast<uint8_t>(nearest[index]);
+            }
+        } else {
+            src.funcs->readColours(src, b.srcX, sy, b.width, colours);
+            if (dst.bpp == 32)  // the colours are already 32-bit pixels
+                converted = reinterpret_cast<const uint8_t*>(colours);
+            else
+                dst.funcs->writeColours(dst, colours, b.width, row, 0);
+        }
         rowFn(d + dstOffset, converted, spanBytes);
     });
 }

@@ -191,14 +191,16 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         const int used = header.biClrUsed == 0 || header.biClrUsed > DWORD(maxColours)
                              ? maxColours
                              : static_cast<int>(header.biClrUsed);
-        // The table follows the header, whose length is biSize.
+        // The table follows the header, whose length is biSize. A shorter table than the depth
+        // holds is filled up with black, as the system does: an index past it shows black, names
+        // itself as a DIBINDEX and is a candidate of every nearest-colour search.
         const auto* entries = reinterpret_cast<const RGBQUAD*>(
             reinterpret_cast<const uint8_t*>(info) + header.biSize);
-        uint32_t colours[256];
+        uint32_t colours[256] = {};
         for (int i = 0; i < used; ++i)
             colours[i] = (uint32_t(entries[i].rgbRed) << 16) |
                          (uint32_t(entries[i].rgbGreen) << 8) | entries[i].rgbBlue;
-        bitmap->table = internTable(colours, used);
+        bitmap->table = internTable(colours, maxColours);
         dib.table = bitmap->table.get();
         dib.hasTable = true;
     }
