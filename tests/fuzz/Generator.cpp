@@ -86,12 +86,13 @@ const Weight kWeights[] = {
     {Op::OnEvent, 10, 4},       {Op::RemoveEvent, 2, 2},    {Op::Post, 4, 4},          {Op::Missing, 2, 1},
     {Op::FailNewPicture, 2, 1}, {Op::FailGraphics, 2, 1},   {Op::NewQuorlin, 2, 0},    {Op::SetStr, 4, 2},
     {Op::GetStr, 2, 1},         {Op::Drelbo, 4, 2},         {Op::FillTile, 0, 0},      {Op::DrawTile, 0, 0},
-    {Op::Place, 3, 1},
+    {Op::Place, 3, 1},          {Op::Drop, 6, 0},
 };
 
 }  // namespace
 
-Generator::Generator(uint64_t seed, int maxLength) : seed_(seed), top_(seed * 0x2545F4914F6CDD1Dull + 1) {
+Generator::Generator(uint64_t seed, int maxLength, bool drops)
+    : seed_(seed), top_(seed * 0x2545F4914F6CDD1Dull + 1), drops_(drops) {
     Rng rng(seed ^ 0x5EED5EED5EED5EEDull);
     if (rng.chance(30)) {
         const int groups = 1 + rng.below(2);
@@ -130,6 +131,7 @@ Op Generator::pickOp(Rng& rng, Context context, bool top) {
         if (w.op == Op::FillTile) return context == Context::PaintTile ? 16 : 0;
         if (w.op == Op::DrawTile) return context == Context::PaintTile ? 6 : 0;
         int n = top ? w.top : w.nested;
+        if (w.op == Op::Drop && !drops_) n = 0;
         if (crowded_ && (w.op == Op::NewSprite || w.op == Op::NewPicture || w.op == Op::Attach)) n *= 4;
         if (crowded_ && w.op == Op::NewSurface) n /= 3;
         return n;
@@ -319,6 +321,12 @@ Step Generator::step(Rng& rng, Context context, bool top) {
             s.c = value(rng, -10, 100, 30), s.d = value(rng, -10, 100, 30);
             s.e = static_cast<int32_t>(colour(rng));
             break;
+        case Op::Drop: {
+            s.a = rng.below(static_cast<int>(Dropped::Count));
+            const int32_t counts[] = {sprites_, pictures_, strings_, surfaces_, quorlins_};
+            s.b = pick(rng, counts[s.a], 0);
+            break;
+        }
         case Op::Place:
             s.a = pick(rng, surfaces_, 0);
             s.b = controlPlace(rng), s.c = controlPlace(rng), s.d = controlSize(rng), s.e = controlSize(rng);

@@ -32,7 +32,8 @@ enum class Context { Posted, PaintTile, NextFrame, Collision };
 
 class Generator {
 public:
-    Generator(uint64_t seed, int maxLength);
+    // With drops, the program also lets go of what it made, at the top level, before the end.
+    Generator(uint64_t seed, int maxLength, bool drops = false);
 
     Setup setup() const { return setup_; }
     // The next top-level step.
@@ -55,6 +56,7 @@ private:
     // One sequence in five crowds its surfaces: past the 64 sprites and 16 images that their lists
     // first make room for.
     bool crowded_ = false;
+    bool drops_;
     int32_t monitored_ = 0;  // the latest surface that had a Collision handler when it was opened
     int32_t surfaces_ = 0, sprites_ = 0, pictures_ = 0, strings_ = 0, quorlins_ = 0, owners_ = 0;
 };

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Generator.h"
 #include "Program.h"
@@ -64,6 +65,7 @@ struct Options {
     int jobs = 1;
     uint64_t spawnEvery = 0;  // Windows: a child process for every so many seeds
     std::string tally;        // where a spawned child writes its sequences and calls
+    bool drops = false;
 };
 
 // What a failure that does not come back to the caller needs in order to print itself.
@@ -71,6 +73,7 @@ Trace* gTrace = nullptr;
 uint64_t gSeed = 0;
 std::atomic<bool> gActive{false};
 std::atomic<bool> gPrinted{false};
+bool gDrops = false;  // --drop, for every sequence this process generates
 
 void printFailure(const std::string& failure) {
     if (gPrinted.exchange(true)) return;
@@ -158,7 +161,7 @@ Outcome runSequence(Program& program, bool generate, bool echo, int length, std:
     gActive = true;
     Outcome outcome;
     if (generate) {
-        fuzz::Generator generator(program.seed, length);
+        fuzz::Generator generator(program.seed, length, gDrops);
         program.setup = generator.setup();
         fuzz::Runner runner(program, &generator, trace, fatal, std::move(record));
         outcome = runner.run();
@@ -197,6 +200,7 @@ void usage() {
                  "  --timeout S   a sequence that takes no step for S seconds hangs (default 60)\n"
                  "  --jobs N      N sequences at a time, each in a child process of its own (default 1)\n"
                  "  --in-process  no child process per sequence: the first failure ends the run\n"
+                 "  --drop        the program also lets go of what it made before the end (closed first)\n"
                  "  --spawn-every N  Windows: a child process for every N seeds, past the TLS indexes that\n"
                  "                each load of the DLLs keeps (about 540 hosts a process)\n");
 }
@@ -583,10 +587,12 @@ int runSpawned(const Options& o) {
         const std::string quoted = std::string("\"") + self + "\"", seeds = std::to_string(first) + "-" + std::to_string(last),
                           length = std::to_string(o.length), timeout = std::to_string(o.timeout),
                           calls = std::to_string(o.calls ? o.calls - total : 0), tallyArg = std::string("\"") + tally + "\"";
-        const char* args[] = {quoted.c_str(), "--seeds", seeds.c_str(), "--length", length.c_str(), "--timeout", timeout.c_str(),
-                              "--calls", calls.c_str(), "--tally", tallyArg.c_str(), nullptr};
+        std::vector<const char*> args = {quoted.c_str(), "--seeds", seeds.c_str(), "--length", length.c_str(), "--timeout",
+                                         timeout.c_str(), "--calls", calls.c_str(), "--tally", tallyArg.c_str()};
+        if (o.drops) args.push_back("--drop");
+        args.push_back(nullptr);
         std::fflush(stdout);
-        const intptr_t status = _spawnv(_P_WAIT, self, args);
+        const intptr_t status = _spawnv(_P_WAIT, self, args.data());
         uint64_t n = 0, c = 0;
         if (std::FILE* f = std::fopen(tally, "r")) {
             if (std::fscanf(f, "%" SCNu64 " %" SCNu64, &n, &c) != 2) n = c = 0;
@@ -623,6 +629,7 @@ int main(int argc, char** argv) {
         else if (arg == "--jobs" && more) o.jobs = std::atoi(argv[++i]);
         else if (arg == "--spawn-every" && more) o.spawnEvery = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--tally" && more) o.tally = argv[++i];
+        else if (arg == "--drop") o.drops = gDrops = true;
         else if ((arg == "--print" || arg == "--minimize") && more && parseSeeds(argv[i + 1], seed, ignored)) {
             mode = arg == "--print" ? Mode::Print : Mode::Minimize;
             ++i;

@@ -48,6 +48,7 @@ enum class Op : int {
     FillTile,        // PaintTile's graphics: a x, b y, c width, d height, e colour
     DrawTile,        // PaintTile's graphics: a picture, b x, c y
     Place,           // the host moves the control: a surface, b left, c top, d width, e height
+    Drop,            // the program lets go of its reference: a kind (Dropped), b id; only at the top level
     Count
 };
 
@@ -61,6 +62,9 @@ struct Step {
 
 enum class StopBy : int { Handler, Post, Mouse };
 enum class Event : int { PaintTile, NextFrame, Collision };
+// What a Drop step lets go of; a sprite is closed first, a surface closed as the host closes it, and
+// a Quorlin's Str set to nil, so that nothing is kept that the plug-ins keep by design.
+enum class Dropped : int { Sprite, Picture, String, Surface, Quorlin, Count };
 
 // Names of the properties, events and entries that steps refer to by index.
 extern const char* const kSpriteProperties[];  // the Integer ones, then Image

@@ -250,6 +250,26 @@ void Runner::perform(const Step& s, const Frame* frame) {
             say();
             host.callGlobal("DrelboString", {word(str)});
             return;
+        case Op::Drop: {
+            // Nothing of the program's is on the stack at the top level, so what it lets go of may go.
+            if (depth_ > 0 || runs_ > 0 || s.a < 0 || s.a >= static_cast<int>(Dropped::Count)) return;
+            std::map<int32_t, hostsim::Ref>* tables[] = {&sprites_, &pictures_, &strings_, &surfaces_, &quorlins_};
+            auto& table = *tables[s.a];
+            auto it = table.find(s.b);
+            if (it == table.end() || !it->second) return;
+            hostsim::Ref r = it->second;
+            say();
+            switch (static_cast<Dropped>(s.a)) {
+                case Dropped::Sprite: host.call(r, "Close"); break;
+                case Dropped::Surface: host.behave(r, host::kCloseSlot); break;
+                case Dropped::Quorlin: host.set(r, "Str", 0); break;
+                default: break;
+            }
+            it->second = nullptr;
+            held_.erase(std::find(held_.begin(), held_.end(), r));
+            host.release(r);
+            return;
+        }
         case Op::FillTile:
             if (!frame || frame->context != Context::PaintTile || !frame->graphics) return;
             say();
@@ -467,8 +487,10 @@ void Runner::finish() {
     host.pumpMessages();
     for (const auto& [id, r] : sprites_)
         if (r) host.call(r, "Close");
-    for (const auto& [id, r] : surfaces_) host.behave(r, host::kCloseSlot);
-    for (const auto& [id, r] : quorlins_) host.set(r, "Str", 0);
+    for (const auto& [id, r] : surfaces_)
+        if (r) host.behave(r, host::kCloseSlot);
+    for (const auto& [id, r] : quorlins_)
+        if (r) host.set(r, "Str", 0);
     checkErrors("the closes at the end");
     // Once closed, nothing the program made is held by the plug-ins: what we give back frees it.
     std::string held;
