@@ -46,8 +46,12 @@ void endFrame(SurfaceData* surface) {
 
 void run(HostRef control) {
     SurfaceData* surface = surfaceData(control);
+    // A closed surface has nothing to animate, and a loop on it would spin until a Stop that may
+    // never come; one closed by a PaintTile handler during the layout below is closed as well.
+    if (surface->closed) return;
+    const uint8_t closes = surface->closes;
     ensureLayout(surface);
-    if (surface->running) return;
+    if (surface->running || surface->closes != closes) return;
     surface->running = 1;
     const int32_t period = framePeriod(surface->frameSpeed);
     // Compared by their difference, so that frames keep their period when the tick count wraps.
@@ -56,7 +60,6 @@ void run(HostRef control) {
     MSG message;
     // A close ends the loop after its turn too; the loop then clears running itself, so that the
     // surface, opened again, can run again.
-    const uint8_t closes = surface->closes;
     while (surface->running) {
         const DWORD now = GetTickCount();
         if (first || static_cast<int32_t>(now - due) >= 0) {

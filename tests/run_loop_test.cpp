@@ -240,6 +240,24 @@ TEST_F(RunLoopTest, ClosingTheControlWhileItsLoopRunsEndsTheLoop) {
     }
 }
 
+TEST_F(RunLoopTest, RunOnAClosedSurfaceOrOneClosedByItsFirstLayoutReturns) {
+    hostsim::Ref control = looping([](int) { ADD_FAILURE() << "no frame for a closed surface"; });
+    close(control);
+    run(control);
+    EXPECT_EQ(sd(control)->running, 0);
+
+    hostsim::Ref other = nullptr;
+    int painted = 0;
+    other = looping([](int) { ADD_FAILURE() << "no frame for a surface closed by its layout"; }, [&](hostsim::Ref c) {
+        host.onEvent(c, "PaintTile", [&](const std::vector<intptr_t>&) {
+            if (++painted == 1) close(other);
+        });
+    });
+    run(other);  // the first layout paints the tiles, and the first tile closes the surface
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(sd(other)->running, 0);
+}
+
 // On Windows the real tick count; on the stand-in a clock that moves 1 ms a turn. Frames start a
 // period apart, but NextFrame comes after the frame is composed, so its times may be closer by the
 // time one frame takes: the bound is generous, and only a lower one holds on a busy machine.
