@@ -89,29 +89,28 @@ constexpr uint8_t kZero = 0x80;  // a shuffle index that makes the byte 0
 // The bit of pixel `at` of a monochrome row, counted from the top bit of row[0].
 GDI_INLINE uint32_t monoBit(const uint8_t* row, int at) { return (row[at >> 3] >> (7 - (at & 7))) & 1; }
 
-// N bits of a monochrome row from bit `at` on, laid out as the row lays them out (the first in
-// the top bit of the lowest byte). The byte after the N / 8 is read only when `at` starts inside a
-// byte, and then it holds some of the N.
-template <class Bits, int N>
-GDI_INLINE Bits takeBits(const uint8_t* row, int at) {
+// The kit's kBytes bits of a monochrome row from bit `at` on, laid out as the row lays them out
+// (the first in the top bit of the lowest byte), spread into every lane. The byte after them is
+// read only when `at` starts inside a byte, and then it holds some of them.
+template <class K>
+GDI_INLINE typename K::V spreadRowBits(const uint8_t* row, int at) {
+    using Bits = typename K::Bits;
+    constexpr int N = K::kBytes;
     const uint8_t* p = row + (at >> 3);
     const int shift = at & 7;
+    if (!shift) return K::spreadBitsAt(p);
     if constexpr (N == 16) {
-        uint32_t v = (uint32_t(p[0]) << 8) | p[1];
-        if (shift) v = (((v << 8) | p[2]) >> (8 - shift)) & 0xffff;
-        return static_cast<Bits>((v >> 8) | ((v & 0xff) << 8));
+        const uint32_t v = ((((uint32_t(p[0]) << 8) | p[1]) << 8 | p[2]) >> (8 - shift)) & 0xffff;
+        return K::spreadBits(static_cast<Bits>((v >> 8) | ((v & 0xff) << 8)));
     } else {
         static_assert(sizeof(Bits) * 8 == N, "the bits fill the word");
+        auto swap = [](Bits w) {
+            if constexpr (N == 32) return __builtin_bswap32(w);
+            else return __builtin_bswap64(w);
+        };
         Bits v;
         std::memcpy(&v, p, sizeof v);
-        if (shift) {
-            auto swap = [](Bits w) {
-                if constexpr (N == 32) return __builtin_bswap32(w);
-                else return __builtin_bswap64(w);
-            };
-            v = swap(static_cast<Bits>((swap(v) << shift) | (p[N / 8] >> (8 - shift))));
-        }
-        return v;
+        return K::spreadBits(swap(static_cast<Bits>((swap(v) << shift) | (p[N / 8] >> (8 - shift)))));
     }
 }
 
@@ -155,7 +154,7 @@ struct MonoPair {
     static GDI_INLINE void block(uint8_t* d, const uint8_t* s, int i, const Context& c) {
         using V = typename K::V;
         constexpr int W = K::kBytes;
-        const V all = K::spreadBits(takeBits<typename K::Bits, W>(s, c.firstBit + i));
+        const V all = spreadRowBits<K>(s, c.firstBit + i);
         const auto& lanes = kMonoLanes<W, B>;
         uint8_t* out = d + B * i;
         forEach<B>([&](auto k) {
@@ -362,6 +361,15 @@ struct WidestKit<Pair, K, Rest...> {
 template <class Pair, unsigned T, class Kits>
 struct RectLoop;
 
+// The bytes of a kit's vectors, 0 for none.
+template <class K>
+constexpr int vectorBytes() {
+    if constexpr (std::is_void_v<K>)
+        return 0;
+    else
+        return K::kBytes;
+}
+
 // The narrowest block of the kits that run the pair, or 0.
 template <class Pair, class... Kits>
 constexpr int narrowestBlock() {
@@ -376,21 +384,52 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
 
     // Rows narrower than any block go pixel by pixel without setting up a vector loop, as the
     // contexts of a copy of a few pixels want.
-    static void run(const Rows& r, const MonoPattern* mono) {
+    static GDI_INLINE void run(const Rows& r, const MonoPattern* mono) {
         constexpr int narrowest = narrowestBlock<Pair, Kits...>();
-        if (narrowest > 0 && r.width >= narrowest)
-            vectors(r, mono);
-        else
+        if (narrowest == 0 || r.width < narrowest) {
             pixels(r, mono);
+            return;
+        }
+        if constexpr (!std::is_void_v<Widest>) {
+            constexpr int n = Pair::template pixels<Widest>();
+            if (r.width >= n && (idempotent<T>() || r.width % n == 0) &&
+                !(std::is_same_v<Pair, RawBytes> && T == 0xC && r.width >= kLibraryCopy)) {
+                widestBlocks(r.dst, r.src, r.dstStride, r.srcStride, r.width, r.height, Pair::context(r, mono));
+                return;
+            }
+        }
+        vectors(r, mono);
     }
+    static void entry(const Rows& r, const MonoPattern* mono) { run(r, mono); }
+    // Rows of a copy this long go through the library, which knows this processor's best way: from
+    // 256 bytes on against 16-byte vectors, from 1536 against wider ones (as measured here).
+    static constexpr int kLibraryCopy = vectorBytes<Widest>() < 32 ? 256 : 1536;
 
-    static void pixels(const Rows& r, const MonoPattern* mono) {
+    __attribute__((noinline)) static void pixels(const Rows& r, const MonoPattern* mono) {
         const typename Pair::Context c = Pair::context(r, mono);
         const int width = r.width, height = r.height;
         uint8_t* d = r.dst;
         const uint8_t* s = r.src;
         for (int y = 0; y < height; ++y, d += r.dstStride, s += r.srcStride)
             for (int i = 0; i < width; ++i) Pair::template pixel<T>(d, s, i, c);
+    }
+
+    // Rows of whole blocks of the widest kit, the last one overlapping where the operation allows
+    // it: the common rows, a sprite's or a cell's. A function of its own, so that its few values
+    // stay in the few registers of a 32-bit processor.
+    // The context comes by value: a copy that no store into the pixels can alias stays in registers.
+    __attribute__((noinline)) static void widestBlocks(uint8_t* d, const uint8_t* s, ptrdiff_t dstStride,
+                                                       ptrdiff_t srcStride, int width, int height,
+                                                       const typename Pair::Context c) {
+        constexpr int n = Pair::template pixels<Widest>();
+        if (width == n) {
+            for (int y = 0; y < height; ++y, d += dstStride, s += srcStride) Pair::template block<Widest, T>(d, s, 0, c);
+            return;
+        }
+        for (int y = 0; y < height; ++y, d += dstStride, s += srcStride) {
+            for (int i = 0; i + n < width; i += n) Pair::template block<Widest, T>(d, s, i, c);
+            Pair::template block<Widest, T>(d, s, width - n, c);
+        }
     }
 
     __attribute__((noinline)) static void vectors(const Rows& r, const MonoPattern* mono) {
@@ -400,23 +439,9 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
         uint8_t* d = r.dst;
         const uint8_t* s = r.src;
         if constexpr (std::is_same_v<Pair, RawBytes> && T == 0xC) {
-            // Long rows copy fastest through the library, which knows this processor's best way.
-            if (width >= 256) {
+            if (width >= kLibraryCopy) {
                 for (int y = 0; y < height; ++y, d += dstStride, s += srcStride)
                     std::memcpy(d, s, static_cast<size_t>(width));
-                return;
-            }
-        }
-        if constexpr (!std::is_void_v<Widest>) {
-            // The common rows, a sprite's or a cell's: blocks of the widest kit alone, the last one
-            // overlapping where the operation allows it.
-            constexpr int n = Pair::template pixels<Widest>();
-            if (width >= n && (idempotent<T>() || width % n == 0)) {
-                for (int y = 0; y < height; ++y, d += dstStride, s += srcStride) {
-                    int i = 0;
-                    for (; i + n < width; i += n) Pair::template block<Widest, T>(d, s, i, c);
-                    Pair::template block<Widest, T>(d, s, width - n, c);
-                }
                 return;
             }
         }
@@ -459,7 +484,7 @@ constexpr RectTable monoRects() {
 
 template <class Pair, class Kits, size_t... T>
 constexpr RectTable rects(std::index_sequence<T...>) {
-    return {{&RectLoop<Pair, static_cast<unsigned>(T), Kits>::run...}};
+    return {{&RectLoop<Pair, static_cast<unsigned>(T), Kits>::entry...}};
 }
 template <class Pair, class Kits>
 constexpr RectTable rects() {
