@@ -2,6 +2,7 @@
 //
 //   tarnwick_fuzz [--seeds A-B] [--calls N] [--length N] [--timeout S] [--jobs N | --in-process]
 //   tarnwick_fuzz --print SEED          the steps of one seed, printed as they are taken
+//                 [--record FILE]       and the program written for --replay
 //   tarnwick_fuzz --minimize SEED       the shortest step list found that fails as the seed does
 //   tarnwick_fuzz --replay FILE         a step list written by --minimize
 //
@@ -66,6 +67,8 @@ struct Options {
     uint64_t spawnEvery = 0;  // Windows: a child process for every so many seeds
     std::string tally;        // where a spawned child writes its sequences and calls
     bool drops = false;
+    std::string record;  // --print: where the program goes as it is made
+    bool noTinyBackdrops = false;
 };
 
 // What a failure that does not come back to the caller needs in order to print itself.
@@ -193,7 +196,7 @@ bool parseSeeds(const std::string& text, uint64_t& first, uint64_t& last) {
 void usage() {
     std::fprintf(stderr,
                  "usage: tarnwick_fuzz [--seeds A-B] [--calls N] [--length N] [--timeout S] [--jobs N | --in-process]\n"
-                 "       tarnwick_fuzz --print SEED | --minimize SEED | --replay FILE\n"
+                 "       tarnwick_fuzz --print SEED [--record FILE] | --minimize SEED | --replay FILE\n"
                  "  --seeds A-B   the seeds to run (default 1-100), each one sequence on a fresh host\n"
                  "  --calls N     stop starting sequences once N calls were made in all (default: no limit)\n"
                  "  --length N    at most N top-level steps per sequence (default 200)\n"
@@ -201,6 +204,8 @@ void usage() {
                  "  --jobs N      N sequences at a time, each in a child process of its own (default 1)\n"
                  "  --in-process  no child process per sequence: the first failure ends the run\n"
                  "  --drop        the program also lets go of what it made before the end (closed first)\n"
+                 "  --no-tiny-backdrops  no Backdrop of fewer than 16 pixels (each takes a block copy per\n"
+                 "                repetition: minutes under Wine on a wide surface)\n"
                  "  --spawn-every N  Windows: a child process for every N seeds, past the TLS indexes that\n"
                  "                each load of the DLLs keeps (about 540 hosts a process)\n");
 }
@@ -590,6 +595,7 @@ int runSpawned(const Options& o) {
         std::vector<const char*> args = {quoted.c_str(), "--seeds", seeds.c_str(), "--length", length.c_str(), "--timeout",
                                          timeout.c_str(), "--calls", calls.c_str(), "--tally", tallyArg.c_str()};
         if (o.drops) args.push_back("--drop");
+        if (o.noTinyBackdrops) args.push_back("--no-tiny-backdrops");
         args.push_back(nullptr);
         std::fflush(stdout);
         const intptr_t status = _spawnv(_P_WAIT, self, args.data());
@@ -630,6 +636,8 @@ int main(int argc, char** argv) {
         else if (arg == "--spawn-every" && more) o.spawnEvery = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--tally" && more) o.tally = argv[++i];
         else if (arg == "--drop") o.drops = gDrops = true;
+        else if (arg == "--record" && more) o.record = argv[++i];
+        else if (arg == "--no-tiny-backdrops") o.noTinyBackdrops = fuzz::gNoTinyBackdrops = true;
         else if ((arg == "--print" || arg == "--minimize") && more && parseSeeds(argv[i + 1], seed, ignored)) {
             mode = arg == "--print" ? Mode::Print : Mode::Minimize;
             ++i;
@@ -651,7 +659,14 @@ int main(int argc, char** argv) {
             startWatchdog(o.timeout);
             Program program;
             program.seed = seed;
-            const Outcome outcome = runSequence(program, true, true, o.length);
+            // With --record, the program is written as it is made, for --replay (on any platform).
+            std::FILE* record = o.record.empty() ? nullptr : std::fopen(o.record.c_str(), "w");
+            auto write = [record](const std::string& text) {
+                std::fputs(text.c_str(), record);
+                std::fflush(record);
+            };
+            const Outcome outcome = runSequence(program, true, true, o.length, record ? std::function<void(const std::string&)>(write) : nullptr);
+            if (record) std::fclose(record);
             if (!outcome.failed) std::printf("seed %" PRIu64 " passes: %" PRIu64 " calls\n", seed, outcome.calls);
             return outcome.failed ? 1 : 0;
         }

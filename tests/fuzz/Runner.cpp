@@ -13,6 +13,7 @@
 namespace fuzz {
 
 volatile uint64_t gStepsTaken = 0;
+bool gNoTinyBackdrops = false;
 
 namespace {
 
@@ -315,6 +316,7 @@ void Runner::perform(const Step& s, const Frame* frame) {
             return;
         case Op::SetBackdrop:
             if (!lookup(pictures_, s.b, pic)) return;
+            if (gNoTinyBackdrops && pic && int64_t{host.width(pic)} * host.height(pic) < 16) return;
             say();
             host.set(c, "Backdrop", word(pic));
             return;

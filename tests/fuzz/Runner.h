@@ -109,6 +109,11 @@ private:
     uint64_t turns_ = 0;
 };
 
+// --no-tiny-backdrops: a Backdrop of fewer than 16 pixels is left out, for as long as the plug-in
+// tiles a backdrop with one block copy per repetition (a 1x1 one on a wide surface takes minutes
+// under Wine for one Scroll).
+extern bool gNoTinyBackdrops;
+
 // Counts every step taken in this process, for a watchdog that wants to know the steps still move.
 extern volatile uint64_t gStepsTaken;
 
