@@ -148,7 +148,7 @@ Outcome Runner::run() {
 void Runner::exec(const Step& step, const Frame* frame) {
     if (failed_ || ending_) return;
     ++gStepsTaken;
-    if (++calls_ > kMaxCalls) fatal_("hang: more than " + std::to_string(kMaxCalls) + " steps in one sequence");
+    if (calls_ > kMaxCalls) fatal_("hang: more than " + std::to_string(kMaxCalls) + " steps in one sequence");
     try {
         perform(step, frame);
     } catch (const std::exception& e) {
@@ -162,7 +162,9 @@ void Runner::exec(const Step& step, const Frame* frame) {
 void Runner::perform(const Step& s, const Frame* frame) {
     hostsim::Host& host = *host_;
     hostsim::Ref c = nullptr, sp = nullptr, pic = nullptr, str = nullptr, q = nullptr;
+    // Every step that is taken says so first: it is one call, and one line of the trace.
     auto say = [&] {
+        ++calls_;
         trace_.line(depth_, describe(s));
         // Steps that need their event's graphics or sprites mean nothing out of it.
         const bool needsFrame = s.op == Op::FillTile || s.op == Op::DrawTile || (s.a < 0 && s.op >= Op::SetSprite && s.op <= Op::CloseSprite) ||
