@@ -177,6 +177,30 @@ struct MonoPair {
     }
 };
 
+// Where each lane of a vector of W bytes takes its source from, for a shuffle of `span` source bytes
+// (16 from one operand, 32 from two) when output lane q needs source bytes lo(q) to hi(q) of a block
+// of `blockBytes`: the lanes of one vector 16 bytes apart, so that one load fills them, wherever that
+// fits them all within the block; else each lane where its own bytes start.
+template <int W, int Span, int BlockBytes, class Bytes>
+struct LaneOffsets {
+    static constexpr int kLanes = W / 16;
+    static constexpr int at(int q) {
+        const int first = q / kLanes * kLanes;
+        int lower = 0, upper = BlockBytes - 16 * (kLanes - 1) - Span;
+        for (int l = 0; l < kLanes; ++l) {
+            upper = Bytes::lo(first + l) - 16 * l < upper ? Bytes::lo(first + l) - 16 * l : upper;
+            lower = Bytes::hi(first + l) - (Span - 1) - 16 * l > lower ? Bytes::hi(first + l) - (Span - 1) - 16 * l : lower;
+        }
+        if (lower <= upper) return upper + 16 * (q - first);
+        const int own = Bytes::lo(q) / 16 * 16 + Span <= BlockBytes ? Bytes::lo(q) / 16 * 16 : BlockBytes - Span;
+        return Span == 32 ? own : (Bytes::lo(q) + 16 <= BlockBytes ? Bytes::lo(q) : BlockBytes - 16);
+    }
+    // The second operand's lanes, for shuffles of 32 bytes.
+    struct Second {
+        static constexpr int at(int q) { return LaneOffsets::at(q) + 16; }
+    };
+};
+
 // ---- colour into colour ----
 
 struct NoContext {};
@@ -184,21 +208,22 @@ struct NoContext {};
 // 32 -> 24 keeps the three colour bytes. W pixels a block: 4W bytes in, 3W out, three vectors,
 // each lane of 16 output bytes shuffled from two source lanes.
 struct From32to24 {
-    // The first of the two source lanes of output lane q: output byte o is source byte 4 (o / 3) +
-    // o % 3, and the 24 source bytes of a lane lie within 32 bytes from here.
-    struct Offsets {
-        static constexpr int at(int q) { return 16 * (4 * (16 * q / 3) / 16); }
+    // Output byte o is source byte 4 (o / 3) + o % 3: the 24 source bytes of an output lane lie
+    // within 32.
+    struct Bytes {
+        static constexpr int lo(int q) { return 4 * (16 * q / 3) + 16 * q % 3; }
+        static constexpr int hi(int q) { return 4 * ((16 * q + 15) / 3) + (16 * q + 15) % 3; }
     };
-    struct SecondOffsets {
-        static constexpr int at(int q) { return Offsets::at(q) + 16; }
-    };
+    template <int W>
+    using Offsets = LaneOffsets<W, 32, 4 * W, Bytes>;
     template <int W>
     static constexpr ShuffleTables<W, 3> tables() {
         ShuffleTables<W, 3> t{};
         for (int m = 0; m < 3; ++m)
             for (int j = 0; j < W; ++j) {
                 const int q = (W * m + j) / 16, o = W * m + j;
-                const int from = 4 * (o / 3) + o % 3 - Offsets::at(q);
+                const int from = 4 * (o / 3) + o % 3 - Offsets<W>::at(q);
+                if (from < 0 || from >= 32) throw "a source byte outside the two lanes";
                 t.first[m][j] = from < 16 ? static_cast<uint8_t>(from) : kZero;
                 t.second[m][j] = from >= 16 ? static_cast<uint8_t>(from - 16) : kZero;
             }
@@ -221,7 +246,7 @@ struct From32to24 {
         const uint8_t* in = s + 4 * i;
         uint8_t* out = d + 3 * i;
         forEach<3>([&](auto m) {
-            const V a = lanesAt<K, Offsets, L * m>(in), b = lanesAt<K, SecondOffsets, L * m>(in);
+            const V a = lanesAt<K, Offsets<W>, L * m>(in), b = lanesAt<K, typename Offsets<W>::Second, L * m>(in);
             combine<K, T>(out + W * m, K::shuffle(a, K::load(t.first[m])) | K::shuffle(b, K::load(t.second[m])));
         });
     }
@@ -232,12 +257,13 @@ struct From32to24 {
 };
 
 // 24 -> 32 adds a zero fourth byte, as going through the colours does. W pixels a block: 3W bytes
-// in, four vectors out, each lane of four pixels shuffled from the 16 source bytes that hold them
-// (the last lane's 16 end where the block's source ends).
-template <int W>
-struct Offsets24 {
-    static constexpr int at(int q) { return 12 * q + 16 <= 3 * W ? 12 * q : 3 * W - 16; }
+// in, four vectors out, each lane of four pixels shuffled from 16 source bytes that hold them.
+struct Bytes24 {
+    static constexpr int lo(int q) { return 12 * q; }
+    static constexpr int hi(int q) { return 12 * q + 11; }
 };
+template <int W>
+using Offsets24 = LaneOffsets<W, 16, 3 * W, Bytes24>;
 
 struct From24to32 {
     template <int W>
@@ -246,7 +272,9 @@ struct From24to32 {
         for (int m = 0; m < 4; ++m)
             for (int j = 0; j < W; ++j) {
                 const int q = (W * m + j) / 16, pixel = (j % 16) / 4, byte = j % 4;
-                t.first[m][j] = byte == 3 ? kZero : static_cast<uint8_t>(12 * q + 3 * pixel + byte - Offsets24<W>::at(q));
+                const int from = 12 * q + 3 * pixel + byte - Offsets24<W>::at(q);
+                if (byte != 3 && (from < 0 || from >= 16)) throw "a source byte outside the lane";
+                t.first[m][j] = byte == 3 ? kZero : static_cast<uint8_t>(from);
             }
         return t;
     }
