@@ -104,7 +104,7 @@ struct Avx2Kit {
 };
 #endif
 
-#if defined(__AVX512F__) && defined(__AVX512BW__)
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
 struct Avx512Kit {
     using V = __m512i;
     using Bits = uint64_t;

@@ -24,7 +24,11 @@ bool processorHas(LoopLevel level) {
         case LoopLevel::Plain: return true;
         case LoopLevel::Ssse3: return __builtin_cpu_supports("ssse3");
         case LoopLevel::Avx2: return __builtin_cpu_supports("avx2");
-        case LoopLevel::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        // The compiler takes the liberty of the vector-length extension's encodings for some
+        // 16-byte moves once byte and word instructions are on; every processor with those has it.
+        case LoopLevel::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl");
     }
     return false;
 }

@@ -1,5 +1,5 @@
-// The loops for processors with AVX-512 (its foundation and its byte and word instructions), 64
-// bytes at a time, and 32 or 16 where a row has less left.
+// The loops for processors with AVX-512 (its foundation, byte and word, and vector length
+// instructions), 64 bytes at a time, and 32 or 16 where a row has less left.
 #include "LoopBody.h"
 
 namespace gdi {
