@@ -56,11 +56,17 @@ __attribute__((noinline)) bool clipAnyBlit(int64_t dstX, int64_t dstY, int64_t w
     return true;
 }
 
-// A rectangle that lies inside both bitmaps, as nearly every blit's does, needs no cutting. No
-// difference here wraps: every one is of two values that are not negative.
+// Whether [at, at + size) lies within [0, limit): at in [0, limit), then size in [1, limit - at],
+// each one unsigned comparison (a negative value becomes a huge one). No difference wraps.
+inline bool within(int at, int size, int limit) {
+    const uint32_t l = static_cast<uint32_t>(limit), a = static_cast<uint32_t>(at);
+    return (a < l) & (static_cast<uint32_t>(size) - 1 < l - a);
+}
+
+// A rectangle that lies inside both bitmaps, as nearly every blit's does, needs no cutting.
 inline bool clip(int x, int y, int cx, int cy, int x1, int y1, const Dib& dst, const Dib* src, Span* span) {
-    const bool inside = cx > 0 && cy > 0 && x >= 0 && y >= 0 && cx <= dst.width - x && cy <= dst.height - y &&
-                        (!src || (x1 >= 0 && y1 >= 0 && cx <= src->width - x1 && cy <= src->height - y1));
+    const bool inside = within(x, cx, dst.width) & within(y, cy, dst.height) &&
+                        (!src || (within(x1, cx, src->width) & within(y1, cy, src->height)));
     if (__builtin_expect(inside, 1)) {
         *span = {x, y, x1, y1, cx, cy};
         return true;

@@ -12,8 +12,7 @@ namespace gdi {
 uint32_t anyColourToRaw(const Dib& dib, COLORREF colour);
 // Inline for a plain colour at 24 and 32 bits, as every blit of a frame's masks asks.
 inline uint32_t colourToRaw(const Dib& dib, COLORREF colour) {
-    if (dib.bpp >= 24 && (colour >> 24) == 0)
-        return ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
+    if (dib.bpp >= 24 && (colour >> 24) == 0) return __builtin_bswap32(colour) >> 8;  // 0x00BBGGRR to 0x00RRGGBB
     return anyColourToRaw(dib, colour);
 }
 
