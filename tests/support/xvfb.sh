@@ -1,0 +1,45 @@
+# A private X display for the live-window tests, sourced by them: a temporary folder ($dir), Xvfb on
+# a free display ($DISPLAY), and waits with time limits. Both end with the script.
+for tool in Xvfb import; do
+  command -v $tool >/dev/null || { echo "FAILED: no $tool (scripts/setup installs xvfb and imagemagick)"; exit 1; }
+done
+dir=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# Waits until the file has a line matching the pattern, while the process lives; 60 s at most.
+wait_for() {
+  pattern=$1 file=$2 pid=$3 tries=0
+  while ! grep -q "$pattern" "$file" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || { cat "$file"; echo "FAILED: the program ended before '$pattern'"; exit 1; }
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { cat "$file"; echo "FAILED: no '$pattern' within 60 s"; exit 1; }
+    sleep 0.1
+  done
+}
+# Waits for the program to end by itself and answers its status; 60 s at most.
+finish() {
+  pid=$1 tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { kill "$pid"; echo "FAILED: the program did not end after its window closed"; exit 1; }
+    sleep 0.1
+  done
+  wait "$pid"
+}
+
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+tries=0
+while [ ! -s "$dir/display" ]; do
+  tries=$((tries + 1))
+  [ $tries -le 200 ] || { cat "$dir/xvfb.log"; echo "FAILED: Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
