@@ -444,8 +444,8 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
 
     // Rows of whole blocks of the widest kit, the last one overlapping where the operation allows
     // it: the common rows, a sprite's or a cell's. A function of its own, so that its few values
-    // stay in the few registers of a 32-bit processor.
-    // The context comes by value: a copy that no store into the pixels can alias stays in registers.
+    // stay in the few registers of a 32-bit processor; the context comes by value, a copy that no
+    // store into the pixels can alias.
     __attribute__((noinline)) static void widestBlocks(uint8_t* d, const uint8_t* s, ptrdiff_t dstStride,
                                                        ptrdiff_t srcStride, int width, int height,
                                                        const typename Pair::Context c) {
