@@ -200,7 +200,7 @@ std::string describe(const Step& s) {
             return "g.fillRect(" + v(s.a) + ", " + v(s.b) + ", " + v(s.c) + ", " + v(s.d) + ", " + hex(static_cast<uint32_t>(s.e)) + ")";
         case Op::Drop: {
             static const char* const kinds[] = {"sprite", "picture", "string", "surface", "quorlin"};
-            static const char* const first[] = {"after its Close", "", "", "after its close behaviour", "after its Str = nil"};
+            static const char* const first[] = {"after its Close", "", "", "closed first if it is open", "after its Str = nil"};
             if (s.a < 0 || s.a >= static_cast<int>(Dropped::Count)) return "drop ?";
             return "drop " + object(kinds[s.a], s.b) + (*first[s.a] ? std::string(" (") + first[s.a] + ")" : "");
         }

@@ -62,8 +62,9 @@ struct Step {
 
 enum class StopBy : int { Handler, Post, Mouse };
 enum class Event : int { PaintTile, NextFrame, Collision };
-// What a Drop step lets go of; a sprite is closed first, a surface closed as the host closes it, and
-// a Quorlin's Str set to nil, so that nothing is kept that the plug-ins keep by design.
+// What a Drop step lets go of; a sprite is closed first, a surface closed first unless it is closed
+// already (a host closes a control once), and a Quorlin's Str set to nil, so that nothing is kept
+// that the plug-ins keep by design.
 enum class Dropped : int { Sprite, Picture, String, Surface, Quorlin, Count };
 
 // Names of the properties, events and entries that steps refer to by index.

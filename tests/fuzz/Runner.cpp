@@ -256,6 +256,8 @@ void Runner::perform(const Step& s, const Frame* frame) {
         case Op::Drop: {
             // Nothing of the program's is on the stack at the top level, so what it lets go of may go.
             if (depth_ > 0 || runs_ > 0 || s.a < 0 || s.a >= static_cast<int>(Dropped::Count)) return;
+            // A host without locks cannot keep alive what the plug-in still uses: nothing is dropped there.
+            if (!(s.a == static_cast<int>(Dropped::String) ? stringLocks_ : objectLocks_)) return;
             std::map<int32_t, hostsim::Ref>* tables[] = {&sprites_, &pictures_, &strings_, &surfaces_, &quorlins_};
             auto& table = *tables[s.a];
             auto it = table.find(s.b);
@@ -264,7 +266,10 @@ void Runner::perform(const Step& s, const Frame* frame) {
             say();
             switch (static_cast<Dropped>(s.a)) {
                 case Dropped::Sprite: host.call(r, "Close"); break;
-                case Dropped::Surface: host.behave(r, host::kCloseSlot); break;
+                // As a host closes a control once, when its window goes, and then lets it go.
+                case Dropped::Surface:
+                    if (!closed_.count(s.b)) host.behave(r, host::kCloseSlot);
+                    break;
                 case Dropped::Quorlin: host.set(r, "Str", 0); break;
                 default: break;
             }
@@ -299,8 +304,8 @@ void Runner::perform(const Step& s, const Frame* frame) {
     // The rest work on a surface.
     if (!lookup(surfaces_, s.a, c) || !c) return;
     switch (s.op) {
-        case Op::Open: say(); host.behave(c, host::kOpenSlot); return;
-        case Op::CloseSurface: say(); host.behave(c, host::kCloseSlot); return;
+        case Op::Open: say(); host.behave(c, host::kOpenSlot); closed_.erase(s.a); return;
+        case Op::CloseSurface: say(); host.behave(c, host::kCloseSlot); closed_.insert(s.a); return;
         case Op::Redraw: say(); host.behave(c, host::kRedrawSlot); return;
         case Op::Update: say(); host.call(c, "Update"); return;
         case Op::NewSprite: {

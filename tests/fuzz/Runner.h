@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,7 @@ private:
     std::map<int32_t, Handler> handlers_;
     std::map<std::pair<int32_t, int>, int32_t> installed_;  // (surface, event) -> handler
     std::vector<std::shared_ptr<Guard>> guards_;
+    std::set<int32_t> closed_;  // surfaces whose close behaviour ran, and no open since
     int32_t tempHandlers_ = 0;
     int depth_ = 0;
     int runs_ = 0;
