@@ -30,10 +30,12 @@ int main() {
         const char* name;
         int dx, dy;
         bool paintTile;
+        bool tinyBackdrop;  // a 1x1 picture, the way a program asks for a plain colour
     } variants[] = {
-        {"scroll_3_2", 3, 2, false},
-        {"scroll_across_margin_64_64", 64, 64, false},
-        {"scroll_across_margin_64_64_painttile", 64, 64, true},
+        {"scroll_3_2", 3, 2, false, false},
+        {"scroll_across_margin_64_64", 64, 64, false, false},
+        {"scroll_across_margin_64_64_painttile", 64, 64, true, false},
+        {"scroll_across_margin_64_64_backdrop_1x1", 64, 64, false, true},
     };
     for (const Variant& v : variants) {
         hostsim::Host host;
@@ -48,6 +50,12 @@ int main() {
                     ++tiles;
                 });
         });
+        if (v.tinyBackdrop) {
+            Ref dot = host.newPicture(1, 1);
+            host.fillPicture(dot, [](int, int) { return 0x336699u; });
+            host.set(control, "Backdrop", reinterpret_cast<intptr_t>(dot));
+            host.release(dot);
+        }
         refscene::addSprites(host, control, 200);
         host.call(control, "Update");
         tiles = 0;

@@ -33,6 +33,20 @@ void viewSize(SurfaceData* surface, int16_t& width, int16_t& height) {
     height = static_cast<int16_t>(std::clamp<int>(static_cast<int16_t>(bounds.bottom - bounds.top), 0, kLargestView));
 }
 
+// The tile layer copies the backdrop once per repeat: a backdrop of a few pixels would cost a copy
+// per few pixels of every tile. So one smaller than a tile is kept repeated up to a tile's size, a
+// whole number of times, which shows the same pixel at every surface point.
+std::unique_ptr<Offscreen> repeatedToATile(GraphicsOps* gfx, std::unique_ptr<Offscreen> image) {
+    if (!image || !image->bitmap || (image->width >= kTileSize && image->height >= kTileSize)) return image;
+    const int32_t width = image->width * ((kTileSize + image->width - 1) / image->width);
+    const int32_t height = image->height * ((kTileSize + image->height - 1) / image->height);
+    std::unique_ptr<Offscreen> tile(gfx->newOffscreen(static_cast<int16_t>(width), static_cast<int16_t>(height),
+                                                      static_cast<int16_t>(image->depth)));
+    if (!tile->bitmap) return image;
+    gfx->tileCopy(image.get(), 0, 0, width, height, tile.get(), 0, 0);
+    return tile;
+}
+
 int16_t tileBufferSize(int16_t view) { return static_cast<int16_t>(((view + kTileSize - 1) / kTileSize + 2) * kTileSize); }
 
 }  // namespace
@@ -64,6 +78,7 @@ void rebuildBuffers(SurfaceData* surface) {
     std::unique_ptr<Offscreen> frame(new ViewBuffer(width, height, depth, surface->scrollX, surface->scrollY));
     std::unique_ptr<Offscreen> tiles(gfx->newOffscreen(tileBufferSize(width), tileBufferSize(height), depth));
     std::unique_ptr<Offscreen> backdrop(surface->backdrop ? gfx->newSpriteImage(surface->backdrop, depth, false) : nullptr);
+    backdrop = repeatedToATile(gfx, std::move(backdrop));
     std::memset(map.get(), 1, cells);
 
     const uint8_t rebuilds = ++surface->rebuilds;

@@ -182,27 +182,32 @@ TEST_F(ScrollTest, LongJumpsAndFarCoordinatesLandOnTheRightPlane) {
 }
 
 TEST_F(ScrollTest, TheBackdropRepeatsFromSurfacePointZeroWhereverTheViewIs) {
-    hostsim::Ref control = surface(0, 0, kWidth, kHeight);
-    host.set(control, "Depth", 32);
-    host.set(control, "Backdrop", word(picture(100, 80, backdropPixel)));
-    update(control);
-    const std::pair<int, int> moves[] = {{10, 0}, {130, 40}, {-500, -333}, {70000, 0}, {0, -1500000000}, {1500000000, 1}};
-    for (auto [dx, dy] : moves) {
-        scroll(control, dx, dy);
-        const int64_t sx = sd(control)->scrollX, sy = sd(control)->scrollY;
-        const std::string what = "view at (" + std::to_string(sx) + ", " + std::to_string(sy) + ")";
-        for (int y = 0; y < kHeight; y += 9) {
-            for (int x = 0; x < kWidth; x += 13) {
-                ASSERT_EQ(bufferPixel(sd(control)->frameBuffer, x, y),
-                          backdropPixel(static_cast<int>(floorMod(sx + x, 100)), static_cast<int>(floorMod(sy + y, 80))))
-                    << what << ", view pixel (" << x << ", " << y << ")";
+    // Backdrops smaller than a tile are kept repeated up to a tile's size: the plane must not show it.
+    for (auto [bw, bh] : {std::pair{100, 80}, {3, 5}, {1, 1}, {70, 2}}) {
+        hostsim::Ref control = surface(0, 0, kWidth, kHeight);
+        host.set(control, "Depth", 32);
+        host.set(control, "Backdrop", word(picture(bw, bh, backdropPixel)));
+        update(control);
+        const std::pair<int, int> moves[] = {{10, 0}, {130, 40}, {-500, -333}, {70000, 0}, {0, -1500000000}, {1500000000, 1}};
+        for (auto [dx, dy] : moves) {
+            scroll(control, dx, dy);
+            const int64_t sx = sd(control)->scrollX, sy = sd(control)->scrollY;
+            const std::string what = std::to_string(bw) + "x" + std::to_string(bh) + " backdrop, view at (" +
+                                     std::to_string(sx) + ", " + std::to_string(sy) + ")";
+            for (int y = 0; y < kHeight; y += 9) {
+                for (int x = 0; x < kWidth; x += 13) {
+                    ASSERT_EQ(bufferPixel(sd(control)->frameBuffer, x, y),
+                              backdropPixel(static_cast<int>(floorMod(sx + x, bw)), static_cast<int>(floorMod(sy + y, bh))))
+                        << what << ", view pixel (" << x << ", " << y << ")";
+                }
+            }
+            if (bw == 100 && sx <= 250 && 250 < sx + kWidth && sy <= 170 && 170 < sy + kHeight) {
+                EXPECT_EQ(bufferPixel(sd(control)->frameBuffer, static_cast<int>(250 - sx), static_cast<int>(170 - sy)),
+                          backdropPixel(50, 10))
+                    << what;
             }
         }
-        if (sx <= 250 && 250 < sx + kWidth && sy <= 170 && 170 < sy + kHeight) {
-            EXPECT_EQ(bufferPixel(sd(control)->frameBuffer, static_cast<int>(250 - sx), static_cast<int>(170 - sy)),
-                      backdropPixel(50, 10))
-                << what;
-        }
+        close(control);
     }
 }
 
