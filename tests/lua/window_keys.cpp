@@ -1,29 +1,9 @@
 // window_keys: presses or releases keys in the top-level X window of the given name, as the keyboard would.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "../support/XWindow.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-Window find(Display* display, Window under, const char* name) {
-    char* title = nullptr;
-    if (XFetchName(display, under, &title) && title) {
-        const bool same = std::strcmp(title, name) == 0;
-        XFree(title);
-        if (same) return under;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) found = find(display, children[i], name);
-    if (children) XFree(children);
-    return found;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc % 2) {
@@ -35,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_keys: no display\n");
         return 2;
     }
-    const Window window = find(display, DefaultRootWindow(display), argv[1]);
+    const Window window = findWindow(display, DefaultRootWindow(display), argv[1]);
     if (!window) {
         std::fprintf(stderr, "window_keys: no window named %s\n", argv[1]);
         XCloseDisplay(display);

@@ -1,0 +1,24 @@
+// The top-level X window of a given name, for the small tools that act on the live window.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
+// Searches the tree below `under`, depth first; 0 when no window has that name.
+inline Window findWindow(Display* display, Window under, const char* name) {
+    char* title = nullptr;
+    if (XFetchName(display, under, &title) && title) {
+        const bool same = std::strcmp(title, name) == 0;
+        XFree(title);
+        if (same) return under;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = findWindow(display, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
