@@ -422,7 +422,7 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
             constexpr int n = Pair::template pixels<Widest>();
             if (r.width >= n && (idempotent<T>() || r.width % n == 0) &&
                 !(std::is_same_v<Pair, RawBytes> && T == 0xC && r.width >= kLibraryCopy)) {
-                widestBlocks(r.dst, r.src, r.dstStride, r.srcStride, r.width, r.height, Pair::context(r, mono));
+                widestBlocks(r, mono);
                 return;
             }
         }
@@ -444,11 +444,15 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
 
     // Rows of whole blocks of the widest kit, the last one overlapping where the operation allows
     // it: the common rows, a sprite's or a cell's. A function of its own, so that its few values
-    // stay in the few registers of a 32-bit processor; the context comes by value, a copy that no
-    // store into the pixels can alias.
-    __attribute__((noinline)) static void widestBlocks(uint8_t* d, const uint8_t* s, ptrdiff_t dstStride,
-                                                       ptrdiff_t srcStride, int width, int height,
-                                                       const typename Pair::Context c) {
+    // stay in the few registers of a 32-bit processor. It copies what it needs first, so that no
+    // store into the pixels can alias them; the context is made here rather than passed by value,
+    // since a copy of it made in pieces by the caller and read whole here stalls the processor.
+    __attribute__((noinline)) static void widestBlocks(const Rows& r, const MonoPattern* mono) {
+        const typename Pair::Context c = Pair::context(r, mono);
+        uint8_t* d = r.dst;
+        const uint8_t* s = r.src;
+        const ptrdiff_t dstStride = r.dstStride, srcStride = r.srcStride;
+        const int width = r.width, height = r.height;
         constexpr int n = Pair::template pixels<Widest>();
         if (width == n) {
             for (int y = 0; y < height; ++y, d += dstStride, s += srcStride) Pair::template block<Widest, T>(d, s, 0, c);
