@@ -1,5 +1,5 @@
-// The graphics layer's block copies against memcpy, measured in one run: a whole-frame BitBlt and
-// the masked draw of a 32x32 sprite image through drawImage (four contexts, two transfers).
+// The graphics layer's block copies against memcpy, measured side by side in one run: a whole-frame
+// BitBlt and the masked draw of a 32x32 sprite image through drawImage (four contexts, two transfers).
 #include <windows.h>
 
 #include <algorithm>
@@ -14,25 +14,47 @@
 
 namespace {
 
-// Seconds per call: the median of several batches, each long enough to time.
+using Clock = std::chrono::steady_clock;
+
+// Calls of `call` that take some 20 ms together, found by doubling.
 template <typename F>
-double secondsPerCall(F&& call) {
-    using Clock = std::chrono::steady_clock;
+int callsPerBatch(F&& call) {
     int calls = 1;
     for (;;) {
         auto start = Clock::now();
         for (int i = 0; i < calls; ++i) call();
-        if (Clock::now() - start > std::chrono::milliseconds(20)) break;
+        if (Clock::now() - start > std::chrono::milliseconds(20)) return calls;
         calls *= 2;
     }
-    std::vector<double> batches;
-    for (int b = 0; b < 9; ++b) {
-        auto start = Clock::now();
-        for (int i = 0; i < calls; ++i) call();
-        batches.push_back(std::chrono::duration<double>(Clock::now() - start).count() / calls);
+}
+
+template <typename F>
+double secondsPerCallInBatch(F&& call, int calls) {
+    auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) call();
+    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Two operations timed in turns, a batch of one and then a batch of the other, so that both see
+// the machine alike: the medians of each and the median of the ratios b / a of the pairs.
+struct SideBySide {
+    double a, b, ratio;
+};
+template <typename A, typename B>
+SideBySide sideBySide(A&& a, B&& b) {
+    const int callsA = callsPerBatch(a), callsB = callsPerBatch(b);
+    std::vector<double> as, bs, ratios;
+    for (int pair = 0; pair < 15; ++pair) {
+        as.push_back(secondsPerCallInBatch(a, callsA));
+        bs.push_back(secondsPerCallInBatch(b, callsB));
+        ratios.push_back(bs.back() / as.back());
     }
-    std::sort(batches.begin(), batches.end());
-    return batches[batches.size() / 2];
+    return {median(as), median(bs), median(ratios)};
 }
 
 }  // namespace
@@ -46,15 +68,14 @@ int main() {
     const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
     std::vector<unsigned char> from(frameBytes, 7), to(frameBytes);
     volatile unsigned char sink = 0;
-    const double copy = secondsPerCall([&] {
+    auto copy = [&] {
         std::memcpy(to.data(), from.data(), frameBytes);
         sink = sink + to[frameBytes / 2];
-    });
-    const double memcpyBandwidth = frameBytes / copy;
+    };
 
     HBITMAP source = tarnwick::createDibBitmap(kWidth, kHeight, 32);
     HBITMAP destination = tarnwick::createDibBitmap(kWidth, kHeight, 32);
-    const double blit = secondsPerCall([&] {
+    const SideBySide blit = sideBySide(copy, [&] {
         tarnwick::copyRect(source, 0, 0, kWidth, kHeight, destination, 0, 0, SRCCOPY);
     });
     DeleteObject(source);
@@ -70,18 +91,19 @@ int main() {
     std::unique_ptr<tarnwick::Offscreen> sprite(gfx.newSpriteImage(picture, 32, true));
     std::unique_ptr<tarnwick::Offscreen> frame(gfx.newOffscreen(kWidth, kHeight, 32));
     int x = 0;
-    const double draw = secondsPerCall([&] {
+    const SideBySide draw = sideBySide(copy, [&] {
         gfx.drawImage(sprite.get(), 0, 0, 32, 32, frame.get(), x, 100);
         x = (x + 37) % (kWidth - 32);
     });
-    const double spriteBandwidth = 32.0 * 32 * 4 / draw;
+    const double spriteBytes = 32.0 * 32 * 4;
 
-    std::printf("memcpy_640x480x32 %.2f GB/s\n", memcpyBandwidth / 1e9);
-    std::printf("copyrect_srccopy_640x480x32 %.2f GB/s\n", frameBytes / blit / 1e9);
-    std::printf("copyrect_vs_memcpy %.2f ratio\n", copy / blit);
-    std::printf("drawimage_masked_32x32x32_onto_24 %.0f ns\n", draw * 1e9);
-    std::printf("drawimage_masked_32x32x32_onto_24 %.2f GB/s\n", spriteBandwidth / 1e9);
-    std::printf("drawimage_masked_vs_memcpy %.2f ratio\n", spriteBandwidth / memcpyBandwidth);
+    std::printf("memcpy_640x480x32 %.2f GB/s\n", frameBytes / draw.a / 1e9);
+    std::printf("copyrect_srccopy_640x480x32 %.2f GB/s\n", frameBytes / blit.b / 1e9);
+    std::printf("copyrect_vs_memcpy %.2f ratio\n", 1 / blit.ratio);
+    std::printf("drawimage_masked_32x32x32_onto_24 %.0f ns\n", draw.b * 1e9);
+    std::printf("drawimage_masked_32x32x32_onto_24 %.2f GB/s\n", spriteBytes / draw.b / 1e9);
+    // Bytes a second of the sprite against those of memcpy, pair by pair.
+    std::printf("drawimage_masked_vs_memcpy %.2f ratio\n", spriteBytes / frameBytes / draw.ratio);
     host.release(picture);
     return 0;
 }
