@@ -40,6 +40,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Seconds per call: the median of several batches, each long enough to time.
+template <typename F>
+double secondsPerCall(F&& call) {
+    const int calls = callsPerBatch(call);
+    std::vector<double> batches;
+    for (int b = 0; b < 9; ++b) batches.push_back(secondsPerCallInBatch(call, calls));
+    return median(batches);
+}
+
 // Two operations timed in turns, a batch of one and then a batch of the other, so that both see
 // the machine alike: the medians of each and the median of the ratios b / a of the pairs.
 struct SideBySide {
@@ -97,6 +106,33 @@ int main() {
     });
     const double spriteBytes = 32.0 * 32 * 4;
 
+    // The draw's parts: its two transfers between contexts kept from one draw to the next (so
+    // without the fourteen calls that make, fill and delete the contexts), the same with one row
+    // each (what a transfer costs before its rows), the same taking turns at four places (rows whose
+    // frame lines stay in the first-level cache; at one place each draw would wait for the last
+    // one's stores), and two calls that draw nothing: one that takes
+    // the lock and checks a handle, and one that does neither.
+    HDC frameDC = CreateCompatibleDC(nullptr), maskDC = CreateCompatibleDC(nullptr), imageDC = CreateCompatibleDC(nullptr);
+    HGDIOBJ frameWas = SelectObject(frameDC, frame->bitmap);
+    HGDIOBJ maskWas = SelectObject(maskDC, sprite->mask);
+    HGDIOBJ imageWas = SelectObject(imageDC, sprite->bitmap);
+    auto transfers = [&](int rows, int step) {
+        return secondsPerCall([&] {
+            BitBlt(frameDC, x, 100, 32, rows, maskDC, 0, 0, SRCAND);
+            BitBlt(frameDC, x, 100, 32, rows, imageDC, 0, 0, SRCPAINT);
+            x = (x + step) % (kWidth - 32);
+        });
+    };
+    const double keptContexts = transfers(32, 37), oneRow = transfers(1, 37), fourPlaces = transfers(32, (kWidth - 32) / 4);
+    const double checkedCall = secondsPerCall([&] { GetCurrentObject(frameDC, OBJ_BITMAP); });
+    const double emptyCall = secondsPerCall([] { GdiFlush(); });
+    SelectObject(frameDC, frameWas);
+    SelectObject(maskDC, maskWas);
+    SelectObject(imageDC, imageWas);
+    DeleteDC(frameDC);
+    DeleteDC(maskDC);
+    DeleteDC(imageDC);
+
     std::printf("memcpy_640x480x32 %.2f GB/s\n", frameBytes / draw.a / 1e9);
     std::printf("copyrect_srccopy_640x480x32 %.2f GB/s\n", frameBytes / blit.b / 1e9);
     std::printf("copyrect_vs_memcpy %.2f ratio\n", 1 / blit.ratio);
@@ -104,6 +140,11 @@ int main() {
     std::printf("drawimage_masked_32x32x32_onto_24 %.2f GB/s\n", spriteBytes / draw.b / 1e9);
     // Bytes a second of the sprite against those of memcpy, pair by pair.
     std::printf("drawimage_masked_vs_memcpy %.2f ratio\n", spriteBytes / frameBytes / draw.ratio);
+    std::printf("drawimage_transfers_on_kept_contexts %.0f ns\n", keptContexts * 1e9);
+    std::printf("drawimage_transfers_one_row_each %.0f ns\n", oneRow * 1e9);
+    std::printf("drawimage_transfers_at_four_places %.0f ns\n", fourPlaces * 1e9);
+    std::printf("gdi_call_checking_a_handle %.1f ns\n", checkedCall * 1e9);
+    std::printf("gdi_call_doing_nothing %.1f ns\n", emptyCall * 1e9);
     host.release(picture);
     return 0;
 }
