@@ -1,5 +1,6 @@
 // The graphics layer's block copies against memcpy, measured side by side in one run: a whole-frame
-// BitBlt and the masked draw of a 32x32 sprite image through drawImage (four contexts, two transfers).
+// BitBlt and the masked draw of a 32x32 sprite image through drawImage (four contexts, two transfers),
+// then the draw's parts, to show where its time goes.
 #include <windows.h>
 
 #include <algorithm>
