@@ -211,8 +211,16 @@ void usage() {
 }
 
 #ifndef _WIN32
-// Runs `body` in a child whose output (both streams) comes back in `output`; answers its wait status.
-int inChild(const std::function<int()>& body, std::string& output) {
+struct Child {
+    pid_t pid;
+    int fd;
+    uint64_t seed;
+    int slot;
+    std::string output;
+};
+
+// Starts `body` in a child whose output (both streams) comes back through the child's pipe.
+Child startChild(uint64_t seed, int slot, const std::function<int()>& body) {
     int fds[2];
     if (pipe(fds) != 0) {
         std::perror("pipe");
@@ -234,16 +242,22 @@ int inChild(const std::function<int()>& body, std::string& output) {
         std::_Exit(body());
     }
     close(fds[1]);
+    return {pid, fds[0], seed, slot, {}};
+}
+
+// Runs `body` in a child whose output (both streams) comes back in `output`; answers its wait status.
+int inChild(const std::function<int()>& body, std::string& output) {
+    const Child child = startChild(0, 0, body);
     output.clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = read(child.fd, buffer, sizeof buffer);
         if (n <= 0) break;
         output.append(buffer, static_cast<size_t>(n));
     }
-    close(fds[0]);
+    close(child.fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     return status;
 }
 
@@ -286,40 +300,6 @@ std::string signatureOf(const std::string& output, int status) {
     if (!own.empty()) return own;
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
     return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-}
-
-struct Child {
-    pid_t pid;
-    int fd;
-    uint64_t seed;
-    int slot;
-    std::string output;
-};
-
-// Starts `body` in a child whose output (both streams) comes back through the child's pipe.
-Child startChild(uint64_t seed, int slot, const std::function<int()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        std::perror("pipe");
-        std::exit(2);
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("fork");
-        std::exit(2);
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        installCrashHandlers();
-        std::_Exit(body());
-    }
-    close(fds[1]);
-    return {pid, fds[0], seed, slot, {}};
 }
 
 // Sequences in children, `jobs` at a time; each distinct failure is printed once in full.
