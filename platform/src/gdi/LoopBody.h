@@ -205,9 +205,20 @@ struct LaneOffsets {
 
 struct NoContext {};
 
+// What the pairs that shuffle bytes share: no context, and blocks of as many pixels as the kit's
+// vectors have bytes, for the kits that shuffle.
+struct ShufflingPair {
+    using Context = NoContext;
+    static Context context(const Rows&, const MonoPattern*) { return {}; }
+    template <class K>
+    static constexpr int pixels() {
+        return K::kShuffles ? K::kBytes : 0;
+    }
+};
+
 // 32 -> 24 keeps the three colour bytes. W pixels a block: 4W bytes in, 3W out, three vectors,
 // each lane of 16 output bytes shuffled from two source lanes.
-struct From32to24 {
+struct From32to24 : ShufflingPair {
     // Output byte o is source byte 4 (o / 3) + o % 3: the 24 source bytes of an output lane lie
     // within 32.
     struct Bytes {
@@ -232,12 +243,6 @@ struct From32to24 {
     template <int W>
     static constexpr ShuffleTables<W, 3> kTables = tables<W>();
 
-    using Context = NoContext;
-    static Context context(const Rows&, const MonoPattern*) { return {}; }
-    template <class K>
-    static constexpr int pixels() {
-        return K::kShuffles ? K::kBytes : 0;
-    }
     template <class K, unsigned T>
     static GDI_INLINE void block(uint8_t* d, const uint8_t* s, int i, const Context&) {
         using V = typename K::V;
@@ -265,7 +270,7 @@ struct Bytes24 {
 template <int W>
 using Offsets24 = LaneOffsets<W, 16, 3 * W, Bytes24>;
 
-struct From24to32 {
+struct From24to32 : ShufflingPair {
     template <int W>
     static constexpr ShuffleTables<W, 4> tables() {
         ShuffleTables<W, 4> t{};
@@ -281,12 +286,6 @@ struct From24to32 {
     template <int W>
     static constexpr ShuffleTables<W, 4> kTables = tables<W>();
 
-    using Context = NoContext;
-    static Context context(const Rows&, const MonoPattern*) { return {}; }
-    template <class K>
-    static constexpr int pixels() {
-        return K::kShuffles ? K::kBytes : 0;
-    }
     template <class K, unsigned T>
     static GDI_INLINE void block(uint8_t* d, const uint8_t* s, int i, const Context&) {
         constexpr int W = K::kBytes, L = W / 16;
