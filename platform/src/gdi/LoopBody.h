@@ -91,12 +91,14 @@ GDI_INLINE uint32_t monoBit(const uint8_t* row, int at) { return (row[at >> 3] >
 
 // The kit's kBytes bits of a monochrome row from bit `at` on, laid out as the row lays them out
 // (the first in the top bit of the lowest byte), spread into every lane. The byte after them is
-// read only when `at` starts inside a byte, and then it holds some of them.
-template <class K>
+// read only when `at` starts inside a byte, and then it holds some of them. OnByte: `at` is known
+// to start a byte, so the bits are taken whole.
+template <class K, bool OnByte>
 GDI_INLINE typename K::V spreadRowBits(const uint8_t* row, int at) {
     using Bits = typename K::Bits;
     constexpr int N = K::kBytes;
     const uint8_t* p = row + (at >> 3);
+    if constexpr (OnByte) return K::spreadBitsAt(p);
     const int shift = at & 7;
     if (!shift) return K::spreadBitsAt(p);
     if constexpr (N == 16) {
@@ -137,8 +139,8 @@ enum class MonoColours { Any, OnBlack, Mask };
 // W pixels a block, B vectors. Each byte takes its pixel's source byte, keeps its pixel's bit and
 // widens it to a mask, which picks between the two patterns: no table lookup and no branch. When 0
 // becomes black, as in every sprite's masked draw, the pattern of 0 drops out, and when 1 has every
-// bit set so does the pattern of 1.
-template <int B, MonoColours Colours>
+// bit set so does the pattern of 1. OnByte: every block's first bit starts a byte of the source.
+template <int B, MonoColours Colours, bool OnByte = false>
 struct MonoPair {
     struct Context {
         const MonoPattern* pattern;
@@ -154,7 +156,7 @@ struct MonoPair {
     static GDI_INLINE void block(uint8_t* d, const uint8_t* s, int i, const Context& c) {
         using V = typename K::V;
         constexpr int W = K::kBytes;
-        const V all = spreadRowBits<K>(s, c.firstBit + i);
+        const V all = spreadRowBits<K, OnByte>(s, c.firstBit + i);
         const auto& lanes = kMonoLanes<W, B>;
         uint8_t* out = d + B * i;
         forEach<B>([&](auto k) {
@@ -486,17 +488,28 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
 };
 
 // The monochrome loops, picked by the pattern's colours. Only the operations of a masked draw (AND)
-// and of a plain copy have loops of their own for black and for a mask: the others take any two.
+// and of a plain copy have loops of their own for black and for a mask, and for sources whose
+// blocks all start on a byte (a whole mask, from its left edge): the others take any two colours
+// from any bit.
 template <int B, unsigned T, class Kits>
 struct MonoRectLoop {
+    template <MonoColours Colours>
+    static GDI_INLINE void fromAnyBit(const Rows& r, const MonoPattern* m) {
+        // Blocks start at multiples of 8 pixels from the first, the last one at the width less a
+        // block.
+        if (r.srcBit == 0 && r.width % 8 == 0)
+            RectLoop<MonoPair<B, Colours, true>, T, Kits>::run(r, m);
+        else
+            RectLoop<MonoPair<B, Colours>, T, Kits>::run(r, m);
+    }
     static void run(const Rows& r, const MonoPattern* m) {
         constexpr uint32_t allBits = B == 4 ? 0xffffffffu : (1u << (8 * B)) - 1;
         if constexpr (T == 0x8 || T == 0xC) {
             if (m->zeroRaw == 0) {
                 if (m->diffRaw == allBits)
-                    RectLoop<MonoPair<B, MonoColours::Mask>, T, Kits>::run(r, m);
+                    fromAnyBit<MonoColours::Mask>(r, m);
                 else
-                    RectLoop<MonoPair<B, MonoColours::OnBlack>, T, Kits>::run(r, m);
+                    fromAnyBit<MonoColours::OnBlack>(r, m);
                 return;
             }
         }
