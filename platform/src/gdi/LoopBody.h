@@ -494,7 +494,7 @@ struct RectLoop<Pair, T, KitList<Kits...>> {
 template <int B, unsigned T, class Kits>
 struct MonoRectLoop {
     template <MonoColours Colours>
-    static GDI_INLINE void fromAnyBit(const Rows& r, const MonoPattern* m) {
+    static GDI_INLINE void bySourceStart(const Rows& r, const MonoPattern* m) {
         // Blocks start at multiples of 8 pixels from the first, the last one at the width less a
         // block.
         if (r.srcBit == 0 && r.width % 8 == 0)
@@ -507,9 +507,9 @@ struct MonoRectLoop {
         if constexpr (T == 0x8 || T == 0xC) {
             if (m->zeroRaw == 0) {
                 if (m->diffRaw == allBits)
-                    fromAnyBit<MonoColours::Mask>(r, m);
+                    bySourceStart<MonoColours::Mask>(r, m);
                 else
-                    fromAnyBit<MonoColours::OnBlack>(r, m);
+                    bySourceStart<MonoColours::OnBlack>(r, m);
                 return;
             }
         }
