@@ -136,11 +136,11 @@ int main() {
 
     std::printf("memcpy_640x480x32 %.2f GB/s\n", frameBytes / draw.a / 1e9);
     std::printf("copyrect_srccopy_640x480x32 %.2f GB/s\n", frameBytes / blit.b / 1e9);
-    std::printf("copyrect_vs_memcpy %.2f ratio\n", 1 / blit.ratio);
+    std::printf("copyrect_vs_memcpy %.3f ratio\n", 1 / blit.ratio);
     std::printf("drawimage_masked_32x32x32_onto_24 %.0f ns\n", draw.b * 1e9);
     std::printf("drawimage_masked_32x32x32_onto_24 %.2f GB/s\n", spriteBytes / draw.b / 1e9);
     // Bytes a second of the sprite against those of memcpy, pair by pair.
-    std::printf("drawimage_masked_vs_memcpy %.2f ratio\n", spriteBytes / frameBytes / draw.ratio);
+    std::printf("drawimage_masked_vs_memcpy %.3f ratio\n", spriteBytes / frameBytes / draw.ratio);
     std::printf("drawimage_transfers_on_kept_contexts %.0f ns\n", keptContexts * 1e9);
     std::printf("drawimage_transfers_one_row_each %.0f ns\n", oneRow * 1e9);
     std::printf("drawimage_transfers_at_four_places %.0f ns\n", fourPlaces * 1e9);
