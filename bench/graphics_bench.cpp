@@ -111,20 +111,25 @@ int main() {
     // without the fourteen calls that make, fill and delete the contexts), the same with one row
     // each (what a transfer costs before its rows), the same taking turns at four places (rows whose
     // frame lines stay in the first-level cache; at one place each draw would wait for the last
-    // one's stores), and two calls that draw nothing: one that takes
-    // the lock and checks a handle, and one that does neither.
+    // one's stores), the same at places whose rows all start on a 4-byte boundary of the frame or
+    // all off one (a 24-bit row starts on one at every fourth pixel), and two calls that draw
+    // nothing: one that takes the lock and checks a handle, and one that does neither.
     HDC frameDC = CreateCompatibleDC(nullptr), maskDC = CreateCompatibleDC(nullptr), imageDC = CreateCompatibleDC(nullptr);
     HGDIOBJ frameWas = SelectObject(frameDC, frame->bitmap);
     HGDIOBJ maskWas = SelectObject(maskDC, sprite->mask);
     HGDIOBJ imageWas = SelectObject(imageDC, sprite->bitmap);
-    auto transfers = [&](int rows, int step) {
+    auto transfers = [&](int rows, int step, int start) {
+        x = start;
         return secondsPerCall([&] {
             BitBlt(frameDC, x, 100, 32, rows, maskDC, 0, 0, SRCAND);
             BitBlt(frameDC, x, 100, 32, rows, imageDC, 0, 0, SRCPAINT);
             x = (x + step) % (kWidth - 32);
         });
     };
-    const double keptContexts = transfers(32, 37), oneRow = transfers(1, 37), fourPlaces = transfers(32, (kWidth - 32) / 4);
+    const double keptContexts = transfers(32, 37, 0), oneRow = transfers(1, 37, 0),
+                 fourPlaces = transfers(32, (kWidth - 32) / 4, 0);
+    // Steps of 36 pixels keep x the same modulo 4, since the places wrap at a multiple of 4.
+    const double onWords = transfers(32, 36, 0), offWords = transfers(32, 36, 1);
     const double checkedCall = secondsPerCall([&] { GetCurrentObject(frameDC, OBJ_BITMAP); });
     const double emptyCall = secondsPerCall([] { GdiFlush(); });
     SelectObject(frameDC, frameWas);
@@ -144,6 +149,8 @@ int main() {
     std::printf("drawimage_transfers_on_kept_contexts %.0f ns\n", keptContexts * 1e9);
     std::printf("drawimage_transfers_one_row_each %.0f ns\n", oneRow * 1e9);
     std::printf("drawimage_transfers_at_four_places %.0f ns\n", fourPlaces * 1e9);
+    std::printf("drawimage_transfers_rows_on_4_byte_starts %.0f ns\n", onWords * 1e9);
+    std::printf("drawimage_transfers_rows_off_4_byte_starts %.0f ns\n", offWords * 1e9);
     std::printf("gdi_call_checking_a_handle %.1f ns\n", checkedCall * 1e9);
     std::printf("gdi_call_doing_nothing %.1f ns\n", emptyCall * 1e9);
     host.release(picture);
