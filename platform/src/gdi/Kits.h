@@ -24,7 +24,6 @@ namespace {
 //   lanes<o...>(p)        lane k from the 16 bytes at p + o_k
 //   shuffle(v, index)     per lane: byte j becomes byte index[j] of its lane, 0 where bit 7 is set
 //   spreadBits(bits)      the kBytes / 8 low bytes of `bits` at the start of every lane
-//   spreadBitsAt(p)       the same from the kBytes / 8 bytes at p
 //   bitsSet(v, bit)       all ones in each byte where v has the (single) bit of `bit`'s byte
 
 struct Sse2Kit {
@@ -56,11 +55,6 @@ struct Ssse3Kit : Sse2Kit {
     }
     static GDI_INLINE V shuffle(V v, V index) { return _mm_shuffle_epi8(v, index); }
     static GDI_INLINE V spreadBits(Bits bits) { return _mm_cvtsi32_si128(static_cast<int>(bits)); }
-    static GDI_INLINE V spreadBitsAt(const uint8_t* p) {
-        uint16_t bits;
-        __builtin_memcpy(&bits, p, 2);
-        return spreadBits(bits);
-    }
     static GDI_INLINE V bitsSet(V v, V bit) { return _mm_cmpeq_epi8(v & bit, bit); }
 };
 #endif
@@ -95,11 +89,6 @@ struct Avx2Kit {
     }
     static GDI_INLINE V shuffle(V v, V index) { return _mm256_shuffle_epi8(v, index); }
     static GDI_INLINE V spreadBits(Bits bits) { return _mm256_set1_epi32(static_cast<int>(bits)); }
-    static GDI_INLINE V spreadBitsAt(const uint8_t* p) {
-        Bits bits;
-        __builtin_memcpy(&bits, p, sizeof bits);
-        return spreadBits(bits);
-    }
     static GDI_INLINE V bitsSet(V v, V bit) { return _mm256_cmpeq_epi8(v & bit, bit); }
 };
 #endif
@@ -138,11 +127,6 @@ struct Avx512Kit {
     }
     static GDI_INLINE V shuffle(V v, V index) { return _mm512_shuffle_epi8(v, index); }
     static GDI_INLINE V spreadBits(Bits bits) { return _mm512_set1_epi64(static_cast<long long>(bits)); }
-    static GDI_INLINE V spreadBitsAt(const uint8_t* p) {
-        Bits bits;
-        __builtin_memcpy(&bits, p, sizeof bits);
-        return spreadBits(bits);
-    }
     static GDI_INLINE V bitsSet(V v, V bit) { return _mm512_movm_epi8(_mm512_test_epi8_mask(v, bit)); }
 };
 #endif

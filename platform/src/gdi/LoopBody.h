@@ -89,6 +89,14 @@ constexpr uint8_t kZero = 0x80;  // a shuffle index that makes the byte 0
 // The bit of pixel `at` of a monochrome row, counted from the top bit of row[0].
 GDI_INLINE uint32_t monoBit(const uint8_t* row, int at) { return (row[at >> 3] >> (7 - (at & 7))) & 1; }
 
+// The kit's kBytes bits from the kBytes / 8 bytes at p, spread into every lane.
+template <class K>
+GDI_INLINE typename K::V spreadBitsAt(const uint8_t* p) {
+    typename K::Bits bits = 0;
+    std::memcpy(&bits, p, K::kBytes / 8);
+    return K::spreadBits(bits);
+}
+
 // The kit's kBytes bits of a monochrome row from bit `at` on, laid out as the row lays them out
 // (the first in the top bit of the lowest byte), spread into every lane. The byte after them is
 // read only when `at` starts inside a byte, and then it holds some of them. OnByte: `at` is known
@@ -98,9 +106,9 @@ GDI_INLINE typename K::V spreadRowBits(const uint8_t* row, int at) {
     using Bits = typename K::Bits;
     constexpr int N = K::kBytes;
     const uint8_t* p = row + (at >> 3);
-    if constexpr (OnByte) return K::spreadBitsAt(p);
+    if constexpr (OnByte) return spreadBitsAt<K>(p);
     const int shift = at & 7;
-    if (!shift) return K::spreadBitsAt(p);
+    if (!shift) return spreadBitsAt<K>(p);
     if constexpr (N == 16) {
         const uint32_t v = ((((uint32_t(p[0]) << 8) | p[1]) << 8 | p[2]) >> (8 - shift)) & 0xffff;
         return K::spreadBits(static_cast<Bits>((v >> 8) | ((v & 0xff) << 8)));
