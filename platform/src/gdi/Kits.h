@@ -55,7 +55,9 @@ struct Ssse3Kit : Sse2Kit {
     }
     static GDI_INLINE V shuffle(V v, V index) { return _mm_shuffle_epi8(v, index); }
     static GDI_INLINE V spreadBits(Bits bits) { return _mm_cvtsi32_si128(static_cast<int>(bits)); }
-    static GDI_INLINE V bitsSet(V v, V bit) { return _mm_cmpeq_epi8(v & bit, bit); }
+    // The bit is looked for among those v lacks, so that the bit's table is an operand once: used
+    // twice, the compiler kept two copies of it, and the loops' other tables left the registers.
+    static GDI_INLINE V bitsSet(V v, V bit) { return _mm_cmpeq_epi8(_mm_andnot_si128(v, bit), _mm_setzero_si128()); }
 };
 #endif
 
@@ -89,7 +91,10 @@ struct Avx2Kit {
     }
     static GDI_INLINE V shuffle(V v, V index) { return _mm256_shuffle_epi8(v, index); }
     static GDI_INLINE V spreadBits(Bits bits) { return _mm256_set1_epi32(static_cast<int>(bits)); }
-    static GDI_INLINE V bitsSet(V v, V bit) { return _mm256_cmpeq_epi8(v & bit, bit); }
+    // As in the SSSE3 kit.
+    static GDI_INLINE V bitsSet(V v, V bit) {
+        return _mm256_cmpeq_epi8(_mm256_andnot_si256(v, bit), _mm256_setzero_si256());
+    }
 };
 #endif
 
