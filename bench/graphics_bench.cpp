@@ -107,6 +107,23 @@ int main() {
     });
     const double spriteBytes = 32.0 * 32 * 4;
 
+    // What a masked draw must do whatever its rows cost: the same draw one row high makes the same
+    // sixteen calls (four contexts made, filled and deleted, two transfers) with next to no pixels.
+    x = 0;
+    const double oneRowDraw = secondsPerCall([&] {
+        gfx.drawImage(sprite.get(), 0, 0, 32, 1, frame.get(), x, 100);
+        x = (x + 37) % (kWidth - 32);
+    });
+    // The bytes it must move: the image's 32-bit rows and the mask's (32 pixels padded to 16 bits)
+    // read once, and the frame's 24-bit rows read and written by each of the two transfers. memcpy
+    // moves each byte it copies twice, once in and once out.
+    const double maskBytes = 32.0 * 4;
+    const double trafficBytes = spriteBytes + maskBytes + 2 * 2 * (32.0 * 32 * 3);
+    const double memcpyRate = frameBytes / draw.a;  // bytes copied a second
+    // The draw's ratio to memcpy if its calls cost what the one-row draw measures and its bytes moved
+    // at memcpy's rate.
+    const double atMemcpyTraffic = spriteBytes / (oneRowDraw + trafficBytes / (2 * memcpyRate)) / memcpyRate;
+
     // The draw's parts: its two transfers between contexts kept from one draw to the next (so
     // without the fourteen calls that make, fill and delete the contexts), the same with one row
     // each (what a transfer costs before its rows), the same taking turns at four places (rows whose
@@ -146,6 +163,10 @@ int main() {
     std::printf("drawimage_masked_32x32x32_onto_24 %.2f GB/s\n", spriteBytes / draw.b / 1e9);
     // Bytes a second of the sprite against those of memcpy, pair by pair.
     std::printf("drawimage_masked_vs_memcpy %.3f ratio\n", spriteBytes / frameBytes / draw.ratio);
+    std::printf("drawimage_masked_one_row %.0f ns\n", oneRowDraw * 1e9);
+    std::printf("drawimage_masked_traffic %.0f B\n", trafficBytes);
+    std::printf("drawimage_masked_traffic_vs_memcpy %.3f ratio\n", trafficBytes / (2 * frameBytes) / draw.ratio);
+    std::printf("drawimage_masked_at_memcpy_traffic_vs_memcpy %.3f ratio\n", atMemcpyTraffic);
     std::printf("drawimage_transfers_on_kept_contexts %.0f ns\n", keptContexts * 1e9);
     std::printf("drawimage_transfers_one_row_each %.0f ns\n", oneRow * 1e9);
     std::printf("drawimage_transfers_at_four_places %.0f ns\n", fourPlaces * 1e9);
