@@ -100,20 +100,19 @@ int main() {
     });
     std::unique_ptr<tarnwick::Offscreen> sprite(gfx.newSpriteImage(picture, 32, true));
     std::unique_ptr<tarnwick::Offscreen> frame(gfx.newOffscreen(kWidth, kHeight, 32));
+    // Each draw 37 pixels right of the last, so that rows start on and off 4-byte boundaries, as a frame's do.
     int x = 0;
-    const SideBySide draw = sideBySide(copy, [&] {
-        gfx.drawImage(sprite.get(), 0, 0, 32, 32, frame.get(), x, 100);
+    auto drawRows = [&](int rows) {
+        gfx.drawImage(sprite.get(), 0, 0, 32, rows, frame.get(), x, 100);
         x = (x + 37) % (kWidth - 32);
-    });
+    };
+    const SideBySide draw = sideBySide(copy, [&] { drawRows(32); });
     const double spriteBytes = 32.0 * 32 * 4;
 
     // What a masked draw must do whatever its rows cost: the same draw one row high makes the same
     // sixteen calls (four contexts made, filled and deleted, two transfers) with next to no pixels.
     x = 0;
-    const double oneRowDraw = secondsPerCall([&] {
-        gfx.drawImage(sprite.get(), 0, 0, 32, 1, frame.get(), x, 100);
-        x = (x + 37) % (kWidth - 32);
-    });
+    const double oneRowDraw = secondsPerCall([&] { drawRows(1); });
     // The bytes it must move: the image's 32-bit rows and the mask's (32 pixels padded to 16 bits)
     // read once, and the frame's 24-bit rows read and written by each of the two transfers. memcpy
     // moves each byte it copies twice, once in and once out.
