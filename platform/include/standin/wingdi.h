@@ -67,6 +67,13 @@ typedef struct tagDIBSECTION {
 #define BLACKNESS ((DWORD)0x00000042)
 #define WHITENESS ((DWORD)0x00FF0062)
 
+// Bounds accumulation: a context can collect the rectangle that its drawing touched.
+#define DCB_RESET 0x0001
+#define DCB_ACCUMULATE 0x0002
+#define DCB_SET (DCB_RESET | DCB_ACCUMULATE)
+#define DCB_ENABLE 0x0004
+#define DCB_DISABLE 0x0008
+
 #define OBJ_BITMAP 7
 #define CLR_INVALID 0xFFFFFFFF
 
@@ -97,5 +104,7 @@ WINGDIAPI COLORREF WINAPI GetBkColor(HDC hdc);
 WINGDIAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
 WINGDIAPI COLORREF WINAPI GetTextColor(HDC hdc);
 WINGDIAPI BOOL WINAPI GdiFlush(void);
+WINGDIAPI UINT WINAPI SetBoundsRect(HDC hdc, LPCRECT rect, UINT flags);
+WINGDIAPI UINT WINAPI GetBoundsRect(HDC hdc, LPRECT rect, UINT flags);
 
 }  // extern "C"

@@ -368,6 +368,7 @@ extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc,
     const Dib* srcDib = src ? &src->bitmap->dib : nullptr;
     Span span;
     if (!clip(x, y, cx, cy, x1, y1, dstDib, srcDib, &span)) return TRUE;
+    if (dst->bounds.enabled) addBounds(*dst, span.dstX, span.dstY, span.width, span.height);
     if (src)
         blitRows(span, dstDib, *dst, *srcDib, *src, rop);
     else

@@ -242,6 +242,7 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
         r.spareDcs = dc->nextSpare;
         dc->background = RGB(255, 255, 255);
         dc->text = RGB(0, 0, 0);
+        dc->bounds = Bounds{};
     } else {
         dc = new Dc();
         if (!takeSlot(&dc->slot)) {

@@ -24,6 +24,12 @@ struct Bitmap {
     bool deletePending = false;  // deleted while selected: freed once deselected
 };
 
+// The rectangle a context's drawing touched since it was last reset, while accumulation is on.
+struct Bounds {
+    LONG left = 0, top = 0, right = 0, bottom = 0;  // empty while right <= left
+    bool enabled = false;
+};
+
 struct Dc {
     HDC handle = nullptr;
     Bitmap* bitmap = nullptr;
@@ -32,7 +38,21 @@ struct Dc {
     COLORREF text = RGB(0, 0, 0);
     uint32_t slot = 0;        // its place in the handle table, kept while it waits for reuse
     Dc* nextSpare = nullptr;  // while deleted: the next context waiting for reuse
+    Bounds bounds;
 };
+
+// Adds a rectangle, already clipped to the bitmap and not empty, to the context's bounds.
+inline void addBounds(Dc& dc, LONG x, LONG y, LONG width, LONG height) {
+    Bounds& b = dc.bounds;
+    if (b.right <= b.left) {
+        b.left = x, b.top = y, b.right = x + width, b.bottom = y + height;
+        return;
+    }
+    if (x < b.left) b.left = x;
+    if (y < b.top) b.top = y;
+    if (x + width > b.right) b.right = x + width;
+    if (y + height > b.bottom) b.bottom = y + height;
+}
 
 // A handle is a slot index and the slot's generation, so a stale or made-up handle is refused
 // instead of reaching freed memory. A slot keeps the whole handle of its object, so that one

@@ -25,6 +25,7 @@ extern "C" COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (x < 0 || y < 0 || x >= dib.width || y >= dib.height) return CLR_INVALID;
     const uint32_t raw = colourToRaw(dib, color);
     dib.funcs->putRaw(dib, x, y, raw);
+    if (dc->bounds.enabled) addBounds(*dc, x, y, 1, 1);
     return rawToColour(dib, raw);
 }
 
