@@ -375,6 +375,7 @@ intptr_t Host::raise(Ref control, int eventIndex, const std::vector<intptr_t>& a
     }
     auto* record = static_cast<const host::ControlRecord*>(o->record);
     eventLog_.push_back({control, declarationName(record->events[eventIndex].declaration), args});
+    if (eventObserver_) eventObserver_(control, declarationName(record->events[eventIndex].declaration), args);
     auto it = handlers_.find({control, eventIndex});
     if (it != handlers_.end()) {
         EventHandler handler = it->second;  // a copy: the handler may replace itself

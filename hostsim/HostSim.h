@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -24,6 +25,21 @@ struct Registration {
     enum Kind { Version, Class, Control, Method } kind;
     const void* record;  // the record as handed over; null for Version
     int32_t version;     // for Version
+};
+
+// A copy into the window that plug-in code made: the rectangle the window's context collected
+// between one request for it and the next. `serial` is the request's number (windowDCRequests).
+struct WindowCopy {
+    int serial;
+    int left, top, width, height;
+};
+
+// The pixels of a picture, a graphics object or the window, in place: 0xRRGGBB words (the top
+// byte 0), row after row. Good until the object goes.
+struct PixelRows {
+    uint32_t* pixels;
+    int width;
+    int height;
 };
 
 struct EventCall {
@@ -82,6 +98,9 @@ public:
     void onEvent(Ref control, const std::string& event, EventHandler handler);
     void removeEvent(Ref control, const std::string& event);
     const std::vector<EventCall>& eventLog() const { return eventLog_; }
+    // Sees every raised event before its handler runs (the live window's overlay).
+    using EventObserver = std::function<void(Ref control, const std::string& event, const std::vector<intptr_t>& args)>;
+    void observeEvents(EventObserver observer) { eventObserver_ = std::move(observer); }
     void clearEventLog() { eventLog_.clear(); }
     int eventCount(const std::string& event) const;
 
@@ -150,6 +169,7 @@ public:
     // The device context (an HDC) that draws into a picture, a graphics object or the window.
     void* deviceContext(Ref pictureOrGraphics) const;
     int height(Ref pictureOrGraphics) const;
+    PixelRows pixelRows(Ref pictureOrGraphics);
 
     // The window that holds the controls; its backing store is a 32-bit DIB (the screen).
     Ref openWindow(int width, int height);
@@ -157,6 +177,11 @@ public:
     uint32_t windowPixel(int x, int y) const { return pixel(window_, x, y); }
     // How many times plug-in code asked for a device context of the window's graphics (one per screen copy).
     int windowDCRequests() const { return windowDCRequests_; }
+    // The latest copies into the window, oldest first, those after the given serial: a bounded
+    // record of the last kWindowCopiesKept, so that it holds a few frames' worth however long a
+    // program runs. A copy that touched no pixel is not among them.
+    static constexpr size_t kWindowCopiesKept = 4096;
+    std::vector<WindowCopy> windowCopies(int afterSerial = 0);
 
     // Saves a picture, a graphics object or the window as PNG.
     bool savePng(Ref pictureOrGraphics, const std::string& path) const;
@@ -182,7 +207,8 @@ public:
     int pendingCalls() const { return static_cast<int>(posted_.size()); }
 
     // --- used by the host entries ---
-    void countWindowDCRequest() { ++windowDCRequests_; }
+    // A request for the window's context: what plug-in code drew since the last one is one copy.
+    void countWindowDCRequest();
     void* resolve(const char* name);
     void addRegistration(Registration r);
     void pluginLock(Ref ref, bool isString);
@@ -239,6 +265,9 @@ private:
     bool failPictureGraphics_ = false;
     bool tearingDown_ = false;
     int windowDCRequests_ = 0;
+    std::deque<WindowCopy> windowCopies_;
+    void collectWindowCopy();
+    EventObserver eventObserver_;
     bool runtime_ = true;
     std::map<std::string, void*> entries_;
     std::set<std::string> missing_;

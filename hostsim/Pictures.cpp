@@ -239,6 +239,34 @@ void Host::setPixels(Ref ref, const std::vector<uint32_t>& rgb) {
 
 void* Host::deviceContext(Ref ref) const { return requireSurface(ref)->dc; }
 
+PixelRows Host::pixelRows(Ref ref) {
+    Surface* s = requireSurface(ref);
+    return {s->bits, s->width, s->height};
+}
+
+void Host::collectWindowCopy() {
+    Graphics* g = window_ ? graphicsOf(window_) : nullptr;
+    if (!g || !g->surface->dc) return;
+    RECT r{};
+    if (GetBoundsRect(g->surface->dc, &r, DCB_RESET) != DCB_SET || windowDCRequests_ == 0) return;
+    windowCopies_.push_back({windowDCRequests_, static_cast<int>(r.left), static_cast<int>(r.top),
+                             static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)});
+    if (windowCopies_.size() > kWindowCopiesKept) windowCopies_.pop_front();
+}
+
+void Host::countWindowDCRequest() {
+    collectWindowCopy();
+    ++windowDCRequests_;
+}
+
+std::vector<WindowCopy> Host::windowCopies(int afterSerial) {
+    collectWindowCopy();
+    std::vector<WindowCopy> after;
+    for (const WindowCopy& c : windowCopies_)
+        if (c.serial > afterSerial) after.push_back(c);
+    return after;
+}
+
 std::vector<Ref> Host::livePluginPictures() const {
     std::vector<Ref> live;
     for (Ref p : pluginPictures_)
@@ -254,6 +282,8 @@ Ref Host::openWindow(int width, int height) {
     Surface* s = makeSurface(width, height);
     auto* g = static_cast<Graphics*>(std::calloc(1, sizeof(Graphics)));
     g->surface = s;
+    // The window's context collects what each screen copy touched (windowCopies).
+    if (s->dc) SetBoundsRect(s->dc, nullptr, DCB_RESET | DCB_ENABLE);
     window_ = adopt(Kind::Graphics, g,
                     [s] {
                         destroySurface(s);
