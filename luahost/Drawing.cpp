@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "DrawText.h"
 #include "Internal.h"
 
 namespace luahost {
@@ -13,6 +14,8 @@ namespace {
 using hostsim::Ref;
 
 constexpr int kMaxSide = 32767;  // what the host's newPicture accepts
+
+}  // namespace
 
 int32_t checkInt(lua_State* L, int i, const char* what) {
     int isInteger = 0;
@@ -39,6 +42,8 @@ Box* checkDrawable(lua_State* L, int i, const char* method) {
         luaL_error(L, "%s: this %s %s", method, box->kind == BoxKind::Picture ? "Picture" : "Graphics", why);
     return box;
 }
+
+namespace {
 
 void checkPoint(lua_State* L, const Box* box, int x, int y, const char* method) {
     hostsim::Host& host = impl(L).host;
@@ -88,7 +93,7 @@ int drawableIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL)
         return luaL_error(L, "a %s has Width, Height and the methods pixel, setPixel, fill, fillRect, drawPicture, pixels, "
-                             "setPixels and save; not %s", box->kind == BoxKind::Picture ? "Picture" : "Graphics", key ? key : "that");
+                             "setPixels, save, text and textSize; not %s", box->kind == BoxKind::Picture ? "Picture" : "Graphics", key ? key : "that");
     return 1;
 }
 
@@ -205,6 +210,7 @@ void makeMetatable(lua_State* L, const char* name) {
                                        {"setPixels", setPixels}, {"save", save},           {nullptr, nullptr}};
     lua_newtable(L);
     luaL_setfuncs(L, methods, 0);
+    luaL_setfuncs(L, textMethods, 0);
     lua_pushcclosure(L, drawableIndex, 1);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, drawableNewIndex);
