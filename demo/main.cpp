@@ -14,6 +14,7 @@
 #define demoIsTerminal() (isatty(fileno(stdout)) != 0)
 #endif
 
+#include "FrameOverlay.h"
 #include "Game.h"
 #include "HostSim.h"
 #include "LiveWindow.h"
@@ -30,17 +31,19 @@ struct Options {
     std::string plugins;  // empty: beside the program
     bool window = true;
     bool hold = false;
+    bool overlay = false;
 };
 
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: tarnwick_demo [--frames N] [--frame-speed N] [--out FOLDER] [--no-window] [--hold]\n"
-                 "                     [--plugins FOLDER]\n"
+                 "                     [--overlay] [--plugins FOLDER]\n"
                  "  --frames N       frames to play (default 480); a snapshot every 30th\n"
                  "  --frame-speed N  the control's FrameSpeed: sixtieths of a second a frame, 0 as fast as it goes (default 1)\n"
                  "  --out FOLDER     where the snapshots and the contact sheet go (default tarnwick-demo)\n"
                  "  --no-window      no live window, pictures only\n"
                  "  --hold           keep the live window on the last frame until it is closed\n"
+                 "  --overlay        show what each frame cost over the live window (F2 shows and hides it)\n"
                  "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n");
 }
 
@@ -65,6 +68,8 @@ int parse(int argc, char** argv, Options& options) {
             options.window = false;
         } else if (arg == "--hold") {
             options.hold = true;
+        } else if (arg == "--overlay") {
+            options.overlay = true;
         } else if (arg == "--frames" && value) {
             ok = number(value, 1, options.game.frames), ++i;
         } else if (arg == "--frame-speed" && value) {
@@ -133,6 +138,7 @@ int run(const Options& options) {
     if (options.window) {
         std::string why;
         window = demo::LiveWindow::open(kTitle, kWidth, kHeight, why);
+        if (window) window->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
         std::printf(window ? "live window open\n" : "no live window (%s): pictures only\n", why.c_str());
     }
     std::fflush(stdout);

@@ -1,4 +1,4 @@
-// The live window through SDL2: the frame copied into the window's own surface, its keys and its close.
+// The live window through SDL2: the frame copied into the window's own surface, its keys, its overlay and its close.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -52,14 +52,9 @@ public:
     }
 
     void show(const std::vector<uint32_t>& pixels) override {
-        // The window's surface may be replaced after a resize or an expose: ask for it every time.
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || pixels.size() != static_cast<size_t>(width_) * height_) return;
-        // 0xRRGGBB words with an unused top byte are SDL's RGB888; the surface's format is the display's.
-        SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGB888, pixels.data(), width_ * 4, surface->format->format,
-                          surface->pixels, surface->pitch);
-        SDL_UpdateWindowSurface(window_);
+        if (pixels.size() != static_cast<size_t>(width_) * height_) return;
         shown_ = pixels;
+        present();
     }
 
     bool poll() override {
@@ -74,23 +69,46 @@ public:
     }
 
 private:
+    // The last frame, with the overlay over it while that is shown.
+    void present() {
+        // The window's surface may be replaced after a resize or an expose: ask for it every time.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || shown_.empty()) return;
+        const std::vector<uint32_t>* pixels = &shown_;
+        if (overlay_ && overlay_->shown) {
+            decorated_ = shown_;
+            overlay_->draw(decorated_, width_, height_);
+            pixels = &decorated_;
+        }
+        // 0xRRGGBB words with an unused top byte are SDL's RGB888; the surface's format is the display's.
+        SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGB888, pixels->data(), width_ * 4, surface->format->format,
+                          surface->pixels, surface->pitch);
+        SDL_UpdateWindowSurface(window_);
+    }
+
     void handle(const SDL_Event& event) {
         if (event.type == SDL_QUIT) closed_ = true;
+        const bool key = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat;
+        if (key && event.key.keysym.scancode == SDL_SCANCODE_F2 && overlay_) {
+            if (event.type == SDL_KEYDOWN) {
+                overlay_->shown = !overlay_->shown;
+                present();
+            }
+            return;
+        }
         // A held key repeats its press; the key state only needs the first.
-        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat && onKey)
-            if (const int key = virtualKey(event.key.keysym.scancode)) onKey(key, event.type == SDL_KEYDOWN);
+        if (key && onKey)
+            if (const int code = virtualKey(event.key.keysym.scancode)) onKey(code, event.type == SDL_KEYDOWN);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         // Uncovered parts of the window are shown again from the last frame.
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED && !shown_.empty()) {
-            std::vector<uint32_t> last = shown_;
-            show(last);
-        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
     }
 
     SDL_Window* window_;
     int width_, height_;
     bool closed_ = false;
     std::vector<uint32_t> shown_;
+    std::vector<uint32_t> decorated_;
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ struct Options {
     std::vector<std::string> args;
     // A live window where a display is present; without one, keys come only from the script.
     bool window = true;
+    // The live window's overlay of what each frame cost, shown from the start (F2 shows and hides it).
+    bool overlay = false;
     std::string title = "Tarnwick play";
     // Every line of debugger output as it comes; unset, each is printed as "debugger: LINE".
     std::function<void(const std::string& line)> debugLine;

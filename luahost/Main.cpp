@@ -11,9 +11,10 @@ namespace {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: tarnwick_play [--no-window] [--hold] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
+                 "usage: tarnwick_play [--no-window] [--hold] [--overlay] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
                  "  --no-window      no live window even where a display is present: keys come from the script\n"
                  "  --hold           keep the live window on its last picture until it is closed\n"
+                 "  --overlay        show what each frame cost over the live window (F2 shows and hides it)\n"
                  "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n"
                  "The script finds its ARGUMENTS in arg[1], arg[2], ...\n");
 }
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
             options.window = false;
         } else if (a == "--hold") {
             hold = true;
+        } else if (a == "--overlay") {
+            options.overlay = true;
         } else if (a == "--plugins" && i + 1 < argc) {
             plugins = argv[++i];
         } else if (!a.empty() && a[0] == '-') {

@@ -1,4 +1,5 @@
 // The program's window: opened in the host simulator, shown live where a display is present, and the clock.
+#include "FrameOverlay.h"
 #include "Internal.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@ void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::s
     live = livewindow::LiveWindow::open(title, width, height, why);
     if (live) {
         live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
+        live->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
         std::printf("live window open: the keyboard plays\n");
     } else {
         std::printf("no live window (%s): keys come from the script\n", why.c_str());
