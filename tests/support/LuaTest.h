@@ -39,6 +39,11 @@ protected:
         lua_settop(L, top);
         return out;
     }
+    // Runs a chunk as the program does; the error with its traceback, or "" when it ran through.
+    std::string run(const std::string& code) {
+        std::string error;
+        return lua->runString(code, "case.lua", error) ? "" : error;
+    }
 
     hostsim::Host host;
     std::vector<std::string> lines;
