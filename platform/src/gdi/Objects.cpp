@@ -242,7 +242,8 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
         r.spareDcs = dc->nextSpare;
         dc->background = RGB(255, 255, 255);
         dc->text = RGB(0, 0, 0);
-        dc->bounds = Bounds{};
+        // Only a context that collected bounds has any to forget; the others are spared the stores.
+        if (dc->bounds.enabled || dc->bounds.right > dc->bounds.left) dc->bounds = Bounds{};
     } else {
         dc = new Dc();
         if (!takeSlot(&dc->slot)) {
