@@ -241,8 +241,8 @@ void* Host::deviceContext(Ref ref) const { return requireSurface(ref)->dc; }
 
 std::vector<Ref> Host::livePluginPictures() const {
     std::vector<Ref> live;
-    for (Ref p : pluginPictures_)
-        if (pictureSurface(p) && std::find(live.begin(), live.end(), p) == live.end()) live.push_back(p);
+    for (Ref ref : liveObjects())
+        if (const Object* o = object(ref); o && o->kind == Kind::Picture && o->madeByPlugin) live.push_back(ref);
     return live;
 }
 
