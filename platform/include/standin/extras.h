@@ -50,4 +50,38 @@ WINGDIAPI void failGetKeyboardState(bool fail);
 // The three above back to their defaults: no clock step, no hook, a working GetKeyboardState.
 WINGDIAPI void resetMessageExtras();
 
+// GDI objects of the process by kind, as a handle quota counts them. The stock 1 x 1 bitmap that
+// fresh contexts share belongs to the system and is not among them; a bitmap deleted while it is
+// selected counts until its context lets it go. (The host simulator's window and pictures keep
+// memory contexts and DIB sections of their own, which count here like any others.)
+struct GdiObjectCounts {
+    unsigned memoryDCs = 0;    // made by CreateCompatibleDC and not yet deleted
+    unsigned dibSections = 0;  // made by CreateDIBSection
+    unsigned bitmaps = 0;      // device-dependent bitmaps made by CreateBitmap (monochrome masks)
+    unsigned total = 0;        // all of them
+
+    friend bool operator==(const GdiObjectCounts& a, const GdiObjectCounts& b) {
+        return a.memoryDCs == b.memoryDCs && a.dibSections == b.dibSections && a.bitmaps == b.bitmaps &&
+               a.total == b.total;
+    }
+    friend bool operator!=(const GdiObjectCounts& a, const GdiObjectCounts& b) { return !(a == b); }
+};
+
+// The objects alive now.
+WINGDIAPI GdiObjectCounts gdiObjectCounts();
+// The most of each kind, and in all, that were alive at once since the process started or the
+// last resetGdiObjectPeaks (each field on its own: the peak total need not be the peaks' sum).
+WINGDIAPI GdiObjectCounts gdiObjectPeaks();
+// Peaks down to the objects alive now.
+WINGDIAPI void resetGdiObjectPeaks();
+
+// "3 memory DCs, 2 DIB sections, 1 bitmap, 6 in all", for failure messages and tables.
+inline std::string describe(const GdiObjectCounts& c) {
+    auto some = [](unsigned n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return some(c.memoryDCs, "memory DC", "memory DCs") + ", " + some(c.dibSections, "DIB section", "DIB sections") +
+           ", " + some(c.bitmaps, "bitmap", "bitmaps") + ", " + std::to_string(c.total) + " in all";
+}
+
 }  // namespace standin

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <standin/extras.h>
+
 namespace gdi {
 
 namespace {
@@ -63,7 +65,22 @@ void removeHandle(const void* handle) {
     if (Slot* slot = findSlot(handle)) removeSlot(slot);
 }
 
+inline void countIn(Kind kind) {
+    Census& c = registry.census;
+    for (int i : {static_cast<int>(kind), kKinds})
+        if (++c.live[i] > c.peak[i]) c.peak[i] = c.live[i];
+}
+
+inline void countOut(Kind kind) {
+    Census& c = registry.census;
+    --c.live[static_cast<int>(kind)];
+    --c.live[kKinds];
+}
+
+inline Kind kindOf(const Bitmap* bitmap) { return bitmap->isDib ? Kind::DibSection : Kind::Bitmap; }
+
 void freeBitmap(Bitmap* bitmap) {
+    countOut(kindOf(bitmap));
     removeHandle(bitmap->handle);
     std::free(bitmap->memory);
     delete bitmap;
@@ -129,6 +146,7 @@ inline void releaseSelection(Bitmap* bitmap) {
 BOOL deleteDc(Slot* slot) {
     Dc* dc = static_cast<Dc*>(slot->object);
     releaseSelection(dc->bitmap);
+    countOut(Kind::MemoryDc);
     retireSlot(slot);
     dc->nextSpare = registry.spareDcs;
     registry.spareDcs = dc;
@@ -205,6 +223,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         dib.hasTable = true;
     }
     if (!registerBitmap(bitmap)) return nullptr;
+    countIn(Kind::DibSection);
     if (bits) *bits = memory;
     return static_cast<HBITMAP>(bitmap->handle);
 }
@@ -225,6 +244,7 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
     if (w > 0x7fffffff / 32 || h > 0x7fffffff) return nullptr;
     Bitmap* bitmap =
         makeDdb(static_cast<int>(w), static_cast<int>(h), static_cast<int>(bitsPerPixel));
+    if (bitmap) countIn(Kind::Bitmap);
     if (bitmap && bits)
         std::memcpy(bitmap->memory, bits,
                     static_cast<size_t>(bitmap->widthBytes) * static_cast<size_t>(h));
@@ -252,6 +272,7 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     dc->handle = static_cast<HDC>(occupySlot(r.slots[dc->slot], dc->slot, dc, true));
     dc->bitmap = stock;
     dc->bitmapHandle = stock->handle;
+    countIn(Kind::MemoryDc);
     return dc->handle;
 }
 
@@ -336,3 +357,36 @@ extern "C" BOOL WINAPI GdiFlush(void) {
     // Drawing is never batched here: every call has finished with the pixels when it returns.
     return TRUE;
 }
+
+namespace standin {
+
+namespace {
+
+GdiObjectCounts countsOf(const uint32_t* byKind) {
+    GdiObjectCounts counts;
+    counts.memoryDCs = byKind[static_cast<int>(Kind::MemoryDc)];
+    counts.dibSections = byKind[static_cast<int>(Kind::DibSection)];
+    counts.bitmaps = byKind[static_cast<int>(Kind::Bitmap)];
+    counts.total = byKind[kKinds];
+    return counts;
+}
+
+}  // namespace
+
+GdiObjectCounts gdiObjectCounts() {
+    GdiHold hold(gdiLock);
+    return countsOf(registry.census.live);
+}
+
+GdiObjectCounts gdiObjectPeaks() {
+    GdiHold hold(gdiLock);
+    return countsOf(registry.census.peak);
+}
+
+void resetGdiObjectPeaks() {
+    GdiHold hold(gdiLock);
+    Census& c = registry.census;
+    for (int i = 0; i <= kKinds; ++i) c.peak[i] = c.live[i];
+}
+
+}  // namespace standin
