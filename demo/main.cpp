@@ -40,14 +40,14 @@ void usage(FILE* to) {
                  "  --frames N       frames to play (default 480)\n"
                  "  --frame-speed N  the control's FrameSpeed: sixtieths of a second a frame, 0 as fast as it goes (default 1)\n"
                  "  --out FOLDER     where the snapshots and the contact sheet go (default tarnwick-demo)\n"
+                 "  --no-window      no live window, pictures only\n"
+                 "  --hold           keep the live window on the last frame until it is closed\n"
+                 "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n"
                  "  --snapshot-every N  a snapshot every Nth frame (default 30); the contact sheet shows %d of them\n"
                  "                   at most, spread evenly\n"
                  "  --soak           a long run's variety: the player roams once its keys run out, a sprite is made\n"
                  "                   and closed every frame, Depth and Backdrop change, and every 10000th frame the\n"
-                 "                   control is closed and opened again\n"
-                 "  --no-window      no live window, pictures only\n"
-                 "  --hold           keep the live window on the last frame until it is closed\n"
-                 "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n",
+                 "                   control is closed and opened again\n",
                  demo::kSheetFrames);
 }
 

@@ -22,7 +22,12 @@ constexpr int kEvery = 1000;
 // game (gems taken and made again, flashes showing other pictures, a sparkle's own picture); a loss
 // of one object every few thousand frames, or one per reopening, goes past them within the run.
 constexpr long kCountSlack = 6;
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer holds freed memory back (up to 256 MB) to catch late uses: no bound then.
+constexpr long kResidentSlackKb = -1;
+#else
 constexpr long kResidentSlackKb = 4096;
+#endif
 
 struct Sample {
     int frame;
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
         const Sample& first = samples.front();
         for (const Sample& s : samples)
             for (const Column& c : kColumns)
-                if (c.value(s) > c.value(first) + c.slack)
+                if (c.slack >= 0 && c.value(s) > c.value(first) + c.slack)
                     failures.push_back(std::string(c.name) + " at frame " + std::to_string(s.frame) + ": " +
                                        std::to_string(c.value(s)) + ", more than " + std::to_string(c.slack) +
                                        " above the " + std::to_string(c.value(first)) + " of frame " +
