@@ -276,7 +276,7 @@ TEST_F(RunLoopTest, AClosedSurfaceOrOneClosedByItsFirstLayoutRaisesNothingUntilO
         EXPECT_EQ(frames[other], 1) << method << ": opened again, an Update raises NextFrame";
         host.call(a, "Close");
         host.call(b, "Close");
-        close(other);
+        host.behave(other, host::kCloseSlot);  // the fixture's close runs once per control
     }
 }
 
