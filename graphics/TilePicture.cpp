@@ -1,5 +1,6 @@
 // paintTile: one 64x64 tile through the process-wide tile picture and the PaintTile handler.
 #include "Diagnostics.h"
+#include "Failures.h"
 #include "Offscreen.h"
 
 namespace tarnwick {
@@ -48,7 +49,9 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
     HDC selfDC = CreateCompatibleDC(nullptr);
     if (!selfDC) OutputDebugStringA(kSelfDCIsNil);
     HGDIOBJ previous = selfDC ? SelectObject(selfDC, bitmap) : nullptr;
-    if (previous && tileDC) BitBlt(tileDC, 0, 0, kTileSize, kTileSize, selfDC, x, y, SRCCOPY);
+    // Without its own bitmap selected, or with the copy into the tile refused, this tile is not painted.
+    if (!previous || (tileDC && !BitBlt(tileDC, 0, 0, kTileSize, kTileSize, selfDC, x, y, SRCCOPY)))
+        noteGdiFailure(MissedIn::Bitmaps);
 
     reinterpret_cast<PaintTileHandler>(handler)(control, graphics, column, row);
     host::REALUnlockObject(graphics);
