@@ -47,7 +47,7 @@ std::unique_ptr<Offscreen> repeatedToATile(GraphicsOps* gfx, std::unique_ptr<Off
     if (!tile->bitmap) return image;
     const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
     gfx->tileCopy(image.get(), 0, 0, width, height, tile.get(), 0, 0);
-    tile->complete = gdiFailures(MissedIn::Bitmaps) == failures;
+    tile->complete = image->complete && gdiFailures(MissedIn::Bitmaps) == failures;
     return tile;
 }
 

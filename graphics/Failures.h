@@ -1,4 +1,5 @@
-// GDI calls of the plug-in's drawing that failed, counted so that the engine learns pixels went missing.
+// GDI calls of the plug-in's drawing that failed, and the tile picture or device contexts that the
+// host refused it: counted so that the engine learns that pixels went missing.
 #pragma once
 
 #include <cstdint>

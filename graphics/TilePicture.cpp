@@ -34,17 +34,23 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
         if (!sTilePic) OutputDebugStringA(kNewTilePicIsNil);
         sTileDepth = depth;
     }
-    // Without a tile picture or its graphics there is nothing to hand over: the tile keeps its background.
-    if (!sTilePic) return;
+    // Without a tile picture or its graphics there is nothing to hand over: the tile keeps its
+    // background, and is painted again once a host that has them gives them.
+    if (!sTilePic) {
+        if (host::newPicture.bound()) noteGdiFailure(MissedIn::Bitmaps);
+        return;
+    }
     // The handler may paint tiles of another depth, which replaces sTilePic: hold on to this one.
     host::HostRef tile = sTilePic;
     host::CallLock held(tile);
     host::HostRef graphics = host::pluginPictureGraphicsGetter(tile);
     if (!graphics) {
         OutputDebugStringA(kGIsNil);
+        if (host::pluginPictureGraphicsGetter.bound()) noteGdiFailure(MissedIn::Bitmaps);
         return;
     }
     HDC tileDC = static_cast<HDC>(host::REALGraphicsDC(graphics));
+    if (!tileDC && host::REALGraphicsDC.bound()) noteGdiFailure(MissedIn::Bitmaps);
 
     HDC selfDC = CreateCompatibleDC(nullptr);
     if (!selfDC) OutputDebugStringA(kSelfDCIsNil);
