@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ const GdiCall kKinds[] = {GdiCall::CreateCompatibleDC, GdiCall::CreateDIBSection
 
 }  // namespace
 
+namespace standin {
+// Names the kind in the names and messages of the cases.
+inline void PrintTo(GdiCall call, std::ostream* out) { *out << gdiCallName(call); }
+}  // namespace standin
+
 class GdiFailureTest : public SurfaceTest {
 protected:
     void SetUp() override {
@@ -88,6 +94,8 @@ protected:
     // one frame with nothing failing, and everything it made closed and let go.
     Played play(const Failing* failing) {
         Played played;
+        // A colour that no run draws: what the run's frames did not present shows as it.
+        host.fillRect(host.window(), 0, 0, kWindowWidth, kWindowHeight, 0x010203);
         hostsim::Ref control = host.newInstance("SpriteSurface");
         host.setBounds(control, 20, 10, 200, 130);
         int frames = 0;
