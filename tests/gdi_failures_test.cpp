@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,10 +202,11 @@ class GdiFailureKind : public GdiFailureTest, public ::testing::WithParamInterfa
 protected:
     // The messages of contexts that could not be made, one for each; no other kind writes any.
     static void expectMessages(const Played& played, GdiCall kind, const std::string& what) {
-        if (kind == GdiCall::CreateCompatibleDC)
+        if (kind == GdiCall::CreateCompatibleDC) {
             EXPECT_EQ(played.messages.size(), played.callsFailed) << what;
-        else
+        } else {
             EXPECT_EQ(played.messages, std::vector<std::string>{}) << what;
+        }
     }
 };
 
@@ -257,4 +259,24 @@ TEST_F(GdiFailureTest, TheHostAnsweringNilForTheTilePictureOrItsGraphics) {
         EXPECT_EQ(std::set<std::string>(played.messages.begin(), played.messages.end()), std::set<std::string>{c.message})
             << failing.name();
     }
+}
+
+// A host whose event function unwinds through the plug-in (the simulator's handlers are C++ and may
+// throw): the tile's context and its lock on the tile's graphics are given back on the way.
+TEST_F(GdiFailureTest, APaintTileHandlerThatUnwindsLeavesNothingBehind) {
+    hostsim::Ref control = host.newInstance("SpriteSurface");
+    host.setBounds(control, 0, 0, 150, 100);
+    int calls = 0;
+    host.onEvent(control, "PaintTile", [&](const std::vector<intptr_t>&) {
+        if (++calls == 3) throw std::runtime_error("the handler gives up");
+    });
+    host.behave(control, host::kOpenSlot);
+    host.call(control, "Update");
+    EXPECT_EQ(calls, 3) << "the guarded call ended at the throw";
+    host.removeEvent(control, "PaintTile");
+    host.call(control, "Scroll", {64, 0});
+    host.behave(control, host::kCloseSlot);
+    host.release(control);
+    EXPECT_EQ(standin::gdiObjectCounts(), baseline_) << describe(standin::gdiObjectCounts());
+    EXPECT_EQ(host.liveObjects().size(), liveRefs_);
 }
