@@ -217,8 +217,9 @@ TEST_P(GdiFailureKind, EveryCallFailing) {
     const GdiCall kind = GetParam();
     const Played played = check({kind, GdiFailure::always()});
     EXPECT_GT(played.callsFailed, 0u) << "the program makes such calls";
-    if (kind == GdiCall::CreateCompatibleDC)
+    if (kind == GdiCall::CreateCompatibleDC) {
         for (const char* m : {"srcDC is nil", "destDC is nil", "selfDC is nil\n"}) EXPECT_TRUE(wrote(played, m)) << m;
+    }
     expectMessages(played, kind, "every call failing");
 }
 
