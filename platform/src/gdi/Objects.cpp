@@ -1,6 +1,8 @@
 // Bitmaps, memory device contexts and their selection rules, behind a table of checked handles.
 #include "Objects.h"
 
+#include "Failures.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -75,6 +77,12 @@ inline void countOut(Kind kind) {
     Census& c = registry.census;
     --c.live[static_cast<int>(kind)];
     --c.live[kKinds];
+}
+
+// Whether the process may make one more object.
+inline bool underQuota() {
+    const Census& c = registry.census;
+    return c.live[kKinds] < (c.quota ? c.quota : kDefaultQuota);
 }
 
 inline Kind kindOf(const Bitmap* bitmap) { return bitmap->isDib ? Kind::DibSection : Kind::Bitmap; }
@@ -170,7 +178,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
                                            HANDLE section, DWORD) {
     GdiHold hold(gdiLock);
     if (bits) *bits = nullptr;
-    if (!info) return nullptr;
+    if (!info || failsOnPurpose(standin::GdiCall::CreateDIBSection, __builtin_return_address(0))) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const int bpp = header.biBitCount;
     const DibFuncs* funcs = funcsForDepth(bpp);
@@ -182,7 +190,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         return nullptr;
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || !underQuota()) return nullptr;
     const int64_t stride = ((width * bpp + 31) / 32) * 4;
     uint8_t* memory = allocatePixels(stride, height);
     if (!memory) return nullptr;
@@ -237,11 +245,12 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
         Bitmap* stock = stockBitmap();
         return stock ? static_cast<HBITMAP>(stock->handle) : nullptr;
     }
+    if (failsOnPurpose(standin::GdiCall::CreateBitmap, __builtin_return_address(0))) return nullptr;
     // Monochrome, and 32 bits as the notional screen has; other device depths are not offered.
     if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
     const int64_t w = width < 0 ? -int64_t(width) : width;
     const int64_t h = height < 0 ? -int64_t(height) : height;
-    if (w > 0x7fffffff / 32 || h > 0x7fffffff) return nullptr;
+    if (w > 0x7fffffff / 32 || h > 0x7fffffff || !underQuota()) return nullptr;
     Bitmap* bitmap =
         makeDdb(static_cast<int>(w), static_cast<int>(h), static_cast<int>(bitsPerPixel));
     if (bitmap) countIn(Kind::Bitmap);
@@ -253,7 +262,9 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
 
 extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     GdiHold hold(gdiLock);
-    if (reference && !findDc(reference)) return nullptr;
+    if ((reference && !findDc(reference)) || !underQuota() ||
+        failsOnPurpose(standin::GdiCall::CreateCompatibleDC, __builtin_return_address(0)))
+        return nullptr;
     Bitmap* stock = stockBitmap();
     if (!stock) return nullptr;
     Registry& r = registry;
@@ -280,7 +291,7 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
     GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     Bitmap* bitmap = findBitmap(object);
-    if (!dc || !bitmap) return nullptr;
+    if (!dc || !bitmap || failsOnPurpose(standin::GdiCall::SelectObject, __builtin_return_address(0))) return nullptr;
     Bitmap* previous = dc->bitmap;
     if (bitmap == previous) return object;
     // A bitmap lives in at most one context; the stock one may sit in any number of them.
@@ -381,6 +392,16 @@ GdiObjectCounts gdiObjectCounts() {
 GdiObjectCounts gdiObjectPeaks() {
     GdiHold hold(gdiLock);
     return countsOf(registry.census.peak);
+}
+
+void setGdiObjectQuota(unsigned quota) {
+    GdiHold hold(gdiLock);
+    registry.census.quota = quota;
+}
+
+unsigned gdiObjectQuota() {
+    GdiHold hold(gdiLock);
+    return registry.census.quota ? registry.census.quota : kDefaultQuota;
 }
 
 void resetGdiObjectPeaks() {

@@ -21,7 +21,10 @@ constexpr int kKinds = 3;
 struct Census {
     uint32_t live[kKinds + 1];
     uint32_t peak[kKinds + 1];
+    uint32_t quota;  // 0: the system's default
 };
+
+constexpr uint32_t kDefaultQuota = 10000;
 
 struct Bitmap {
     HGDIOBJ handle = nullptr;
