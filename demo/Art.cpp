@@ -139,10 +139,26 @@ void Art::make(hostsim::Host& host) {
         if (!puff(20, 24, 18, 14) && !puff(40, 18, 22, 17) && !puff(56, 25, 15, 12)) return kClear;
         return y > 26 ? 0xC8D2DEu : 0xEEF2F6u;
     });
+    // The meadow at dusk, on a period of its own that is no power of two.
+    dusk = picture(host, 96, 80, [](int x, int y) {
+        const uint32_t n = hash(static_cast<uint32_t>(x) + 300u, static_cast<uint32_t>(y));
+        const int grain = static_cast<int>(n % 17) - 8;
+        return rgb(34 + grain, 52 + grain, 70 + grain);
+    });
+}
+
+hostsim::Ref sparkle(hostsim::Host& host, int n) {
+    const uint32_t colours[] = {0xFFF4A0, 0xA0F0FF, 0xFFB0E0, 0xC0FFA0};
+    const int size = 7 + 2 * (n % 4);
+    const uint32_t colour = colours[(n / 4) % 4];
+    return picture(host, size, size, [=](int x, int y) {
+        const int dx = std::abs(2 * x + 1 - size), dy = std::abs(2 * y + 1 - size);
+        return dx < 2 || dy < 2 || dx + dy < size / 2 ? colour : kClear;
+    });
 }
 
 void Art::release(hostsim::Host& host) {
-    for (hostsim::Ref* p : {&backdrop, &player, &playerHit, &drones[0], &drones[1], &drones[2], &flash, &gem, &cloud}) {
+    for (hostsim::Ref* p : {&backdrop, &player, &playerHit, &drones[0], &drones[1], &drones[2], &flash, &gem, &cloud, &dusk}) {
         host.release(*p);
         *p = nullptr;
     }

@@ -18,10 +18,15 @@ struct Art {
     hostsim::Ref flash = nullptr;
     hostsim::Ref gem = nullptr;
     hostsim::Ref cloud = nullptr;
+    hostsim::Ref dusk = nullptr;  // a second backdrop, for runs that change it
+
 
     void make(hostsim::Host& host);
     void release(hostsim::Host& host);
 };
+
+// A small star of a picture of its own, its size and colour picked by `n`; the caller releases it.
+hostsim::Ref sparkle(hostsim::Host& host, int n);
 
 // Draws one 64x64 tile over the backdrop already in it: terrain inside the world of `columns` x
 // `rows` tiles, water outside it, the tile's edges and its column and row.

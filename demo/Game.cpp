@@ -44,6 +44,15 @@ constexpr int kFlashFrames = 8, kHitFrames = 20;
 constexpr int kBoxLeft = 200, kBoxRight = 440, kBoxTop = 150, kBoxBottom = 330;
 constexpr int kShore = 32;
 
+// Long runs: once the key script has ended the player roams the eight ways in turn, so that the
+// view scrolls every way; a sparkle, a sprite of a picture of its own, is made and closed every
+// frame; Depth and Backdrop change on periods of their own.
+constexpr int kRoamFrom = 480, kRoamLeg = 90;
+const int kRoamLegs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+constexpr int kSparkleGroup = 3, kSparklePriority = 95;
+constexpr int kDepthEvery = 1500, kBackdropEvery = 2500;
+const int kDepths[] = {16, 8, 24, 32};
+
 // The scripted player: in the NextFrame of `frame` the key goes down or up; KeyTest sees it from the next frame on.
 struct KeyStep {
     int frame;
@@ -105,9 +114,13 @@ public:
 
     GameResult play() {
         setUp();
-        if (options_.frameSpeed > 0) followRealTime();
+        if (options_.frameSpeed > 0 && options_.realTime) followRealTime();
         const auto start = std::chrono::steady_clock::now();
         host_.call(control_, "Run");
+        while (reopenDue_ && failure_.empty()) {
+            reopen();
+            host_.call(control_, "Run");
+        }
         result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result_.frames = frame_;
         tearDown();
@@ -129,7 +142,8 @@ private:
         host_.set(control_, "FrameSpeed", options_.frameSpeed);
         // The live window's close ends the run instead of a click.
         host_.set(control_, "ClickToStop", false);
-        host_.set(control_, "Backdrop", word(art_.backdrop));
+        backdropShown_ = art_.backdrop;
+        host_.set(control_, "Backdrop", word(backdropShown_));
         host_.set(control_, "ScrollX", -kShore);
         host_.set(control_, "ScrollY", -kShore);
         // Collision needs its handler when the control opens, or the control never watches for collisions.
@@ -142,7 +156,14 @@ private:
             collision(reinterpret_cast<Ref>(a[0]), reinterpret_cast<Ref>(a[1]));
         }));
         host_.behave(control_, host::kOpenSlot);
+        populate();
+        requests_ = host_.windowDCRequests();
+        result_.spritesAtStart = static_cast<int>(actors_.size());
+        result_.spritesMade = 0;
+        result_.viewCells = ((kViewWidth + kCell - 1) / kCell) * ((kViewHeight + kCell - 1) / kCell);
+    }
 
+    void populate() {
         for (const auto& p : kGemsOnThePath) spawnGem(p[0] + 6, p[1] + 6);
         while (countAlive(Kind::Gem) < kGems) spawnGem(random_.range(0, kWorldWidth - 16), random_.range(0, kWorldHeight - 16));
         // Most drones start near the player's path, so that the view has company from the start.
@@ -154,21 +175,38 @@ private:
         for (int i = 0; i < kClouds; ++i)
             spawn(Kind::Cloud, art_.cloud, random_.range(0, kWorldWidth), random_.range(0, kWorldHeight - 40),
                   random_.range(2, 5), 0, kCloudPriority, 0);
-        requests_ = host_.windowDCRequests();
-        result_.spritesAtStart = static_cast<int>(actors_.size());
-        result_.spritesMade = 0;
-        result_.viewCells = ((kViewWidth + kCell - 1) / kCell) * ((kViewHeight + kCell - 1) / kCell);
     }
 
-    void tearDown() {
-        result_.spritesAtEnd = 0;
-        for (const auto& a : actors_) result_.spritesAtEnd += a->alive;
-        // The control's close closes every sprite still on it; the program then lets go of its own references.
-        host_.behave(control_, host::kCloseSlot);
+    // The control's close closed every sprite still on it; the program lets go of its own references.
+    void releaseSprites() {
         for (const auto& a : actors_)
             if (a->alive) host_.release(a->sprite);
         actors_.clear();
         bySprite_.clear();
+        player_ = nullptr;
+        touching_.clear();
+        touchedBefore_.clear();
+        if (sparkle_) host_.release(sparkle_);
+        if (sparklePicture_) host_.release(sparklePicture_);
+        sparkle_ = sparklePicture_ = nullptr;
+    }
+
+    // The control, closed from NextFrame, opens again and gets its sprites afresh and its backdrop again.
+    void reopen() {
+        reopenDue_ = false;
+        ++result_.reopened;
+        releaseSprites();
+        host_.behave(control_, host::kOpenSlot);
+        host_.set(control_, "Backdrop", word(backdropShown_));
+        populate();
+    }
+
+    void tearDown() {
+        result_.spritesAtEnd = sparkle_ ? 1 : 0;
+        for (const auto& a : actors_) result_.spritesAtEnd += a->alive;
+        host_.behave(control_, host::kCloseSlot);
+        releaseSprites();
+        drainDebugOutput();
         host_.release(control_);
         art_.release(host_);
         // The plug-in keeps one 64 x 64 picture for every PaintTile of the process and never gives it back
@@ -298,9 +336,10 @@ private:
         touchedBefore_ = std::move(touching_);
         touching_.clear();
         writeBurst();
+        drainDebugOutput();
 
         // The window shows the frame just composed.
-        const bool snapshot = frame_ % options_.snapshotEvery == 0;
+        const bool snapshot = frame_ % options_.snapshotEvery == 0 && listener_.snapshot;
         if (snapshot || window_) {
             std::vector<uint32_t> pixels = host_.pixels(host_.window());
             if (window_) {
@@ -310,16 +349,23 @@ private:
                     host_.call(control_, "Stop");
                 }
             }
-            if (snapshot) result_.snapshots.push_back({frame_, std::move(pixels)});
+            if (snapshot) listener_.snapshot(frame_, pixels);
         }
-        if (listener_.frame) listener_.frame(frame_, result_);
+        if (listener_.frame) listener_.frame(frame_, result_, control_);
         if (result_.closedByWindow) return;
         if (frame_ >= options_.frames) {
             host_.call(control_, "Stop");
             return;
         }
+        if (options_.soak && options_.reopenEvery > 0 && frame_ % options_.reopenEvery == 0) {
+            // As the window's closing would; Run ends after this turn, and play() opens it again.
+            reopenDue_ = true;
+            host_.behave(control_, host::kCloseSlot);
+            return;
+        }
         for (const KeyStep& step : kScript)
             if (step.frame == frame_) host_.setKey(step.virtualKey, step.down);
+        if (options_.soak) soak();
         steer();
         move();
         replenish();
@@ -337,11 +383,49 @@ private:
         host_.callGlobal("DrelboString", {word(text)});
         host_.release(text);
         ++result_.burstLines;
+    }
+
+    // Every line of the debugger output since the last call, Quorlin's and any other; each is
+    // passed on once and let go, so that a long run keeps none.
+    void drainDebugOutput() {
         const std::vector<std::string> output = host_.debugOutput();
-        for (; printed_ < output.size(); ++printed_) {
-            std::string shown = output[printed_];
+        if (output.empty()) return;
+        host_.clearDebugOutput();
+        for (std::string shown : output) {
             while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
             if (listener_.debugLine) listener_.debugLine(shown);
+        }
+    }
+
+    // A long run's variety, before this frame's moves.
+    void soak() {
+        if (frame_ >= kRoamFrom) {
+            const int* leg = kRoamLegs[(frame_ - kRoamFrom) / kRoamLeg % 8];
+            host_.setKey(kVkRight, leg[0] > 0);
+            host_.setKey(kVkLeft, leg[0] < 0);
+            host_.setKey(kVkDown, leg[1] > 0);
+            host_.setKey(kVkUp, leg[1] < 0);
+        }
+        if (sparkle_) {
+            host_.call(sparkle_, "Close");
+            host_.release(sparkle_);
+            host_.release(sparklePicture_);
+            sparkle_ = nullptr;
+            ++result_.spritesClosed;
+        }
+        sparklePicture_ = sparkle(host_, frame_);
+        const int around = frame_ * 37 % 120;
+        sparkle_ = reinterpret_cast<Ref>(host_.call(control_, "NewSprite", {word(sparklePicture_),
+                                                                            static_cast<int>(player_->x / kSub) - 40 + around,
+                                                                            static_cast<int>(player_->y / kSub) - 30 + around / 2}));
+        if (!sparkle_) throw std::runtime_error("NewSprite made no sprite");
+        host_.set(sparkle_, "Priority", kSparklePriority);
+        host_.set(sparkle_, "Group", kSparkleGroup);
+        ++result_.spritesMade;
+        if (frame_ % kDepthEvery == 0) host_.set(control_, "Depth", kDepths[frame_ / kDepthEvery % 4]);
+        if (frame_ % kBackdropEvery == 0) {
+            backdropShown_ = backdropShown_ == art_.backdrop ? art_.dusk : art_.backdrop;
+            host_.set(control_, "Backdrop", word(backdropShown_));
         }
     }
 
@@ -431,7 +515,9 @@ private:
     int gemsDue_ = 0;
     std::set<int64_t> touching_, touchedBefore_;
     std::vector<std::string> notes_;
-    size_t printed_ = 0;
+    Ref backdropShown_ = nullptr;
+    Ref sparkle_ = nullptr, sparklePicture_ = nullptr;
+    bool reopenDue_ = false;
     std::string failure_;
     GameResult result_;
 };

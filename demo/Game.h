@@ -1,13 +1,13 @@
 // The game: a program of the host that plays on a SpriteSurface through its properties, methods and events.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "HostSim.h"
 #include "LiveWindow.h"
-#include "Snapshots.h"
 
 namespace demo {
 
@@ -17,6 +17,13 @@ struct GameOptions {
     int frames = 480;
     int frameSpeed = 1;
     int snapshotEvery = 30;
+    // With a FrameSpeed above 0, GetTickCount follows real time; otherwise the caller moves the clock.
+    bool realTime = true;
+    // For long runs: the player roams once the key script has ended, a sprite of a picture of its
+    // own is made and closed every frame, Depth and Backdrop change now and then, and every
+    // reopenEvery frames (0: never) the control is closed and opened again, its sprites made afresh.
+    bool soak = false;
+    int reopenEvery = 10000;
 };
 
 struct GameResult {
@@ -33,13 +40,16 @@ struct GameResult {
     int cellsPresented = 0;  // 128 x 128 cells of the view over all frames
     int viewCells = 0;       // cells in the whole view
     int burstLines = 0;      // lines written to the debugger output
-    std::vector<Snapshot> snapshots;
+    int reopened = 0;        // times the control was closed and opened again
 };
 
-// What the game reports as it goes: a frame done (for the progress line) and each new debugger line.
+// What the game reports as it goes: a frame done (for the progress line, with the control for a
+// look inside), each new line of the debugger output, and the window's pixels (0xRRGGBB, row by
+// row) every snapshotEvery frames.
 struct GameListener {
-    std::function<void(int frame, const GameResult& soFar)> frame;
+    std::function<void(int frame, const GameResult& soFar, hostsim::Ref control)> frame;
     std::function<void(const std::string& line)> debugLine;
+    std::function<void(int frame, const std::vector<uint32_t>& pixels)> snapshot;
 };
 
 // Plays the game on the host's window (opened here, 640 x 480) with both plug-ins loaded. Every

@@ -18,6 +18,7 @@
 #include "Game.h"
 #include "HostSim.h"
 #include "LiveWindow.h"
+#include "Memory.h"
 #include "Snapshots.h"
 
 namespace {
@@ -37,14 +38,20 @@ struct Options {
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: tarnwick_demo [--frames N] [--frame-speed N] [--out FOLDER] [--no-window] [--hold]\n"
-                 "                     [--overlay] [--plugins FOLDER]\n"
-                 "  --frames N       frames to play (default 480); a snapshot every 30th\n"
+                 "                     [--overlay] [--plugins FOLDER] [--snapshot-every N] [--soak]\n"
+                 "  --frames N       frames to play (default 480)\n"
                  "  --frame-speed N  the control's FrameSpeed: sixtieths of a second a frame, 0 as fast as it goes (default 1)\n"
                  "  --out FOLDER     where the snapshots and the contact sheet go (default tarnwick-demo)\n"
                  "  --no-window      no live window, pictures only\n"
                  "  --hold           keep the live window on the last frame until it is closed\n"
                  "  --overlay        show what each frame cost over the live window (F2 shows and hides it)\n"
-                 "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n");
+                 "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n"
+                 "  --snapshot-every N  a snapshot every Nth frame (default 30); the contact sheet shows %d of them\n"
+                 "                   at most, spread evenly\n"
+                 "  --soak           a long run's variety: the player roams once its keys run out, a sprite is made\n"
+                 "                   and closed every frame, Depth and Backdrop change, and every 10000th frame the\n"
+                 "                   control is closed and opened again\n",
+                 demo::kSheetFrames);
 }
 
 bool number(const char* text, int low, int& value) {
@@ -70,10 +77,14 @@ int parse(int argc, char** argv, Options& options) {
             options.hold = true;
         } else if (arg == "--overlay") {
             options.overlay = true;
+        } else if (arg == "--soak") {
+            options.game.soak = true;
         } else if (arg == "--frames" && value) {
             ok = number(value, 1, options.game.frames), ++i;
         } else if (arg == "--frame-speed" && value) {
             ok = number(value, 0, options.game.frameSpeed), ++i;
+        } else if (arg == "--snapshot-every" && value) {
+            ok = number(value, 1, options.game.snapshotEvery), ++i;
         } else if (arg == "--out" && value) {
             options.out = value, ++i;
         } else if (arg == "--plugins" && value) {
@@ -144,13 +155,14 @@ int run(const Options& options) {
     std::fflush(stdout);
 
     Progress progress(options.game.frames);
+    demo::Snapshots snapshots(host, kWidth, kHeight, options.out);
     demo::GameListener listener;
-    listener.frame = [&](int frame, const demo::GameResult& r) { progress.frame(frame, r); };
+    listener.frame = [&](int frame, const demo::GameResult& r, hostsim::Ref) { progress.frame(frame, r); };
     listener.debugLine = [&](const std::string& line) { progress.above("debugger: " + line); };
+    listener.snapshot = [&](int frame, const std::vector<uint32_t>& pixels) { snapshots.take(frame, pixels); };
     demo::GameResult result = demo::playGame(host, options.game, window.get(), listener);
     progress.end();
-
-    const std::vector<std::string> files = demo::writeSnapshots(host, result.snapshots, kWidth, kHeight, options.out);
+    const std::string sheet = snapshots.writeSheet();
 
     const double perFrame = result.frames ? static_cast<double>(result.windowCopies) / result.frames : 0;
     std::printf("\n%d frames in %.2f s: %.1f frames per second at FrameSpeed %d%s\n", result.frames, result.seconds,
@@ -160,18 +172,21 @@ int run(const Options& options) {
                 result.collisionEvents, result.contacts, result.gemsTaken, result.bounces, result.hits);
     std::printf("sprites: %d at the start, %d at the end; %d made and %d closed during the run\n", result.spritesAtStart,
                 result.spritesAtEnd, result.spritesMade, result.spritesClosed);
+    if (result.reopened) std::printf("the control was closed and opened again %d times\n", result.reopened);
     std::printf("screen: %.1f of the view's %d cells presented per frame, in %.2f copies to the window per frame"
                 " (one of the whole view in each of the %d frames after a scroll)\n",
                 result.frames ? static_cast<double>(result.cellsPresented) / result.frames : 0.0, result.viewCells, perFrame,
                 result.scrolledFrames);
     std::printf("debugger output: %d lines through DrelboString, one per frame with collision news\n", result.burstLines);
-    if (files.empty()) {
+    if (sheet.empty()) {
         std::printf("no snapshots (fewer than %d frames)\n", options.game.snapshotEvery);
     } else {
-        std::printf("snapshots: %zu PNG files of the window in %s\n", files.size() - 1,
+        std::printf("snapshots: %d PNG files of the window in %s\n", snapshots.taken(),
                     std::filesystem::absolute(options.out).string().c_str());
-        std::printf("contact sheet: %s\n", std::filesystem::absolute(files.back()).string().c_str());
+        std::printf("contact sheet: %s\n", std::filesystem::absolute(sheet).string().c_str());
     }
+
+    if (const long peak = demo::peakResidentKb(); peak >= 0) std::printf("memory: %ld kB resident at the most\n", peak);
 
     const std::string held = host.report();
     if (!held.empty()) {

@@ -10,6 +10,7 @@
 #include "engine/OverlapIndex.h"
 #include "engine/Rect16.h"
 #include "engine/Scroll.h"
+#include "graphics/Failures.h"
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
@@ -18,12 +19,8 @@ namespace {
 
 int16_t floorCell(int16_t v) { return static_cast<int16_t>(v >= 0 ? v / kCellSize : -((-v + kCellSize - 1) / kCellSize)); }
 
-void present(SurfaceData* surface) {
-    host::HostRect bounds{0, 0, 0, 0};
-    host::GetControlBounds(surface->control, &bounds);
-    const int16_t width = static_cast<int16_t>(bounds.right - bounds.left);
-    const int16_t height = static_cast<int16_t>(bounds.bottom - bounds.top);
-    std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
+// Copies the dirty cells, or the whole control when every cell is dirty, and clears them.
+void presentDirtyCells(SurfaceData* surface, ScreenTarget* target, int16_t width, int16_t height) {
     const int cells = surface->dirtyMap ? surface->dirtyRows * surface->dirtyCols : 0;
     bool allSet = true;
     for (int i = cells - 1; i >= 0; --i)
@@ -32,7 +29,7 @@ void present(SurfaceData* surface) {
             break;
         }
     if (allSet) {
-        surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target.get(), 0, 0);
+        surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target, 0, 0);
         for (int i = 0; i < cells; ++i) surface->dirtyMap[i] = 0;
         return;
     }
@@ -44,8 +41,20 @@ void present(SurfaceData* surface) {
             const int x = kCellSize * c, y = kCellSize * r;
             const int cutWidth = std::min(kCellSize, width - x), cutHeight = std::min(kCellSize, height - y);
             if (cutWidth <= 0 || cutHeight <= 0) continue;
-            surface->gfx->presentToScreen(surface->frameBuffer, x, y, cutWidth, cutHeight, target.get(), x, y);
+            surface->gfx->presentToScreen(surface->frameBuffer, x, y, cutWidth, cutHeight, target, x, y);
         }
+}
+
+void present(SurfaceData* surface) {
+    host::HostRect bounds{0, 0, 0, 0};
+    host::GetControlBounds(surface->control, &bounds);
+    const int16_t width = static_cast<int16_t>(bounds.right - bounds.left);
+    const int16_t height = static_cast<int16_t>(bounds.bottom - bounds.top);
+    std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
+    const uint32_t failures = gdiFailures(MissedIn::Screen);
+    presentDirtyCells(surface, target.get(), width, height);
+    // What the screen missed is presented whole by the next frame.
+    if (gdiFailures(MissedIn::Screen) != failures) markDirtyCells(surface, 0, 0, width, height);
 }
 
 }  // namespace
@@ -292,8 +301,10 @@ void composePasses(SurfaceData* surface) {
 }  // namespace
 
 void renderFrame(SurfaceData* surface) {
-    // Scrolling to a ScrollX or ScrollY written since the last frame can raise PaintTile, whose
-    // handler may close or rebuild the surface: what the passes use is read after it.
+    // Repairing what failed GDI calls left, and scrolling to a ScrollX or ScrollY written since the
+    // last frame, can raise PaintTile, whose handler may close or rebuild the surface: what the
+    // passes use is read after them.
+    repairAfterFailures(surface);
     followScroll(surface);
     if (!surface->frameBuffer || !surface->gfx || !surface->tileBuffer) return;
     ++surface->changes;

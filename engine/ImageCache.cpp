@@ -55,6 +55,18 @@ void releaseImage(SurfaceData* surface, host::HostRef picture) {
     destroyEntry(entry);
 }
 
+bool redrawIncompleteImages(SurfaceData* surface, bool& incompleteLeft) {
+    bool redrawn = false;
+    for (int i = 0; i < surface->images.count; ++i) {
+        ImageCacheEntry* entry = entryAt(surface, i);
+        if (entry->spriteImage->complete) continue;
+        entry->spriteImage->redrawFrom(entry->picture);
+        redrawn = redrawn || entry->spriteImage->complete;
+        incompleteLeft = incompleteLeft || !entry->spriteImage->complete;
+    }
+    return redrawn;
+}
+
 void clearImageCache(SurfaceData* surface) {
     while (surface->images.count > 0) {
         int last = surface->images.count - 1;

@@ -19,5 +19,8 @@ Offscreen* acquireImage(SurfaceData* surface, host::HostRef picture);
 void releaseImage(SurfaceData* surface, host::HostRef picture);
 // Destroys whatever entries remain (none once every sprite has been detached).
 void clearImageCache(SurfaceData* surface);
+// Draws again, in place, every image that a failed GDI call left incomplete. Answers whether one
+// of them came out complete; `incompleteLeft` tells whether some still are not.
+bool redrawIncompleteImages(SurfaceData* surface, bool& incompleteLeft);
 
 }  // namespace tarnwick

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "engine/Frame.h"
+#include "engine/ImageCache.h"
 #include "engine/TileLayer.h"
+#include "graphics/Failures.h"
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
@@ -43,11 +45,43 @@ std::unique_ptr<Offscreen> repeatedToATile(GraphicsOps* gfx, std::unique_ptr<Off
     std::unique_ptr<Offscreen> tile(gfx->newOffscreen(static_cast<int16_t>(width), static_cast<int16_t>(height),
                                                       static_cast<int16_t>(image->depth)));
     if (!tile->bitmap) return image;
+    const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
     gfx->tileCopy(image.get(), 0, 0, width, height, tile.get(), 0, 0);
+    tile->complete = image->complete && gdiFailures(MissedIn::Bitmaps) == failures;
     return tile;
 }
 
 int16_t tileBufferSize(int16_t view) { return static_cast<int16_t>(((view + kTileSize - 1) / kTileSize + 2) * kTileSize); }
+
+std::unique_ptr<Offscreen> backdropImageFor(SurfaceData* surface, int16_t depth) {
+    if (!surface->backdrop) return nullptr;
+    return repeatedToATile(surface->gfx, std::unique_ptr<Offscreen>(surface->gfx->newSpriteImage(surface->backdrop, depth, false)));
+}
+
+// A PaintTile handler may rebuild or close the surface, which then painted what it needed itself,
+// or scroll or draw it, which leaves the layer half painted or moved: paint it all again (a few
+// times at most, against a handler that does so whenever it paints). Then the view from the layer.
+void repaint(SurfaceData* surface) {
+    const uint8_t rebuilds = surface->rebuilds;
+    for (int attempt = 0; attempt < kRepaintAttempts; ++attempt) {
+        const uint16_t changes = surface->changes;
+        paintAllTiles(surface);
+        if (surface->rebuilds != rebuilds) return;
+        if (surface->changes == changes) break;
+    }
+    recomposeView(surface);
+}
+
+// The buffer made again where it lacks its bitmap; true when the new one is complete and took its place.
+template <typename Make>
+bool remade(Offscreen*& buffer, Make make) {
+    if (!buffer || buffer->complete) return false;
+    std::unique_ptr<Offscreen> fresh(make());
+    if (!fresh->complete) return false;
+    delete buffer;
+    buffer = fresh.release();
+    return true;
+}
 
 }  // namespace
 
@@ -70,18 +104,21 @@ void rebuildBuffers(SurfaceData* surface) {
     int16_t width, height;
     viewSize(surface, width, height);
     const int16_t depth = static_cast<int16_t>(surface->depth);
+    const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
 
     // Everything is made before anything is replaced: an allocation that fails leaves the old buffers.
     const int cols = (width + kCellSize - 1) / kCellSize, rows = (height + kCellSize - 1) / kCellSize;
     const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     std::unique_ptr<uint8_t[]> map(new uint8_t[cells > 0 ? cells : 1]);
-    std::unique_ptr<Offscreen> frame(new ViewBuffer(width, height, depth, surface->scrollX, surface->scrollY));
+    std::unique_ptr<ViewBuffer> frame(new ViewBuffer(width, height, depth, surface->scrollX, surface->scrollY));
     std::unique_ptr<Offscreen> tiles(gfx->newOffscreen(tileBufferSize(width), tileBufferSize(height), depth));
-    std::unique_ptr<Offscreen> backdrop(surface->backdrop ? gfx->newSpriteImage(surface->backdrop, depth, false) : nullptr);
-    backdrop = repeatedToATile(gfx, std::move(backdrop));
+    std::unique_ptr<Offscreen> backdrop = backdropImageFor(surface, depth);
     std::memset(map.get(), 1, cells);
+    // A failure from here on is one that the next frame repairs; the first frame also looks for
+    // sprite images that failures left incomplete before.
+    frame->failuresSeen = failures;
 
-    const uint8_t rebuilds = ++surface->rebuilds;
+    ++surface->rebuilds;
     ++surface->changes;
     surface->tileOriginX = alignedOrigin(surface->tileOriginX, surface->scrollX);
     surface->tileOriginY = alignedOrigin(surface->tileOriginY, surface->scrollY);
@@ -95,17 +132,36 @@ void rebuildBuffers(SurfaceData* surface) {
     surface->dirtyMap = map.release();
     surface->dirtyCols = cols;
     surface->dirtyRows = rows;
+    repaint(surface);
+}
 
-    // A PaintTile handler may rebuild or close the surface, which then painted what it needed itself,
-    // or scroll or draw it, which leaves the layer half painted or moved: paint it all again (a few
-    // times at most, against a handler that does so whenever it paints).
-    for (int attempt = 0; attempt < kRepaintAttempts; ++attempt) {
-        const uint16_t changes = surface->changes;
-        paintAllTiles(surface);
-        if (surface->rebuilds != rebuilds) return;
-        if (surface->changes == changes) break;
+void repairAfterFailures(SurfaceData* surface) {
+    ViewBuffer* view = viewBuffer(surface);
+    if (!view || !surface->gfx || !surface->tileBuffer) return;
+    const bool missed = view->failuresSeen != gdiFailures(MissedIn::Bitmaps);
+    if (!missed && !view->retry) return;
+    bool left = false;
+    bool redrawn = redrawIncompleteImages(surface, left);
+    const int16_t depth = static_cast<int16_t>(surface->depth);
+    const int32_t shownX = view->shownX, shownY = view->shownY;
+    Offscreen* frame = surface->frameBuffer;
+    const bool buffers =
+        remade(frame, [&] { return new ViewBuffer(static_cast<int16_t>(frame->width), static_cast<int16_t>(frame->height), static_cast<int16_t>(frame->depth), shownX, shownY); }) |
+        remade(surface->tileBuffer, [&] { return surface->gfx->newOffscreen(static_cast<int16_t>(surface->tileBuffer->width), static_cast<int16_t>(surface->tileBuffer->height), static_cast<int16_t>(surface->tileBuffer->depth)); }) |
+        remade(surface->backdropImage, [&] { return backdropImageFor(surface, depth).release(); });
+    surface->frameBuffer = frame;
+    if (buffers) {
+        // Those who hold a buffer across a handler learn of the new ones as of a rebuild.
+        ++surface->rebuilds;
+        ++surface->changes;
     }
-    recomposeView(surface);
+    for (const Offscreen* b : {surface->frameBuffer, surface->tileBuffer, surface->backdropImage})
+        left = left || (b && !b->complete);
+    // What failed while trying again is remembered by the objects left incomplete.
+    view = viewBuffer(surface);
+    view->failuresSeen = gdiFailures(MissedIn::Bitmaps);
+    view->retry = left;
+    if (missed || redrawn || buffers) repaint(surface);
 }
 
 void recomposeView(SurfaceData* surface) {

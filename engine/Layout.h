@@ -20,6 +20,10 @@ public:
         : Offscreen(width, height, depth), shownX(scrollX), shownY(scrollY) {}
     int32_t shownX;
     int32_t shownY;
+    // The count of failed GDI calls on bitmaps that the surface's pictures are known to have
+    // recovered from, and whether an image or buffer was left incomplete to try again.
+    uint32_t failuresSeen = 0;
+    bool retry = true;
 };
 
 // The frame buffer as the engine made it, or null.
@@ -34,5 +38,11 @@ void ensureLayout(SurfaceData* surface);
 void recomposeView(SurfaceData* surface);
 // Destroys the buffers and the map (the surface's close).
 void releaseBuffers(SurfaceData* surface);
+// Where GDI calls failed since the last look (anywhere in the process: the count is shared), or an
+// image or buffer was left incomplete: what lacks its bitmap is made again, incomplete sprite
+// images are drawn again, and where pixels went missing the tile layer and the view are painted
+// afresh. A frame starts with it, so that the first frame after failures stop draws as if none
+// had happened.
+void repairAfterFailures(SurfaceData* surface);
 
 }  // namespace tarnwick

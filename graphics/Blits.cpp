@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Diagnostics.h"
+#include "Failures.h"
 #include "GraphicsOps.h"
 
 namespace tarnwick {
@@ -15,10 +16,13 @@ void copyRect(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t hei
     if (!destinationDC) OutputDebugStringA(kDestDCIsNil);
     bool destinationSelected = destinationDC && destination && SelectObject(destinationDC, destination);
     // Without both bitmaps a context holds only its default 1x1 bitmap: copy nothing rather than that.
+    bool copied = false;
     if (previous && destinationSelected) {
         if (one == MonoOne::AllBits) SetBkColor(destinationDC, DIBINDEX(255));
-        BitBlt(destinationDC, dx, dy, width, height, sourceDC, sx, sy, rop);
+        copied = BitBlt(destinationDC, dx, dy, width, height, sourceDC, sx, sy, rop);
     }
+    if (source && destination && !copied) noteGdiFailure(MissedIn::Bitmaps);
+    // Should the earlier selection not go back, deleting the context still lets the bitmap go.
     if (previous) SelectObject(sourceDC, previous);
     if (destinationDC) DeleteDC(destinationDC);
     if (sourceDC) DeleteDC(sourceDC);
@@ -80,7 +84,12 @@ void GraphicsOps::presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int
     HGDIOBJ previous = sourceDC && source->bitmap ? SelectObject(sourceDC, source->bitmap) : nullptr;
     // The screen's context belongs to the host: it is neither selected into nor deleted.
     HDC screen = target->graphics ? static_cast<HDC>(host::REALGraphicsDC(target->graphics)) : nullptr;
-    if (previous && screen) BitBlt(screen, target->left + dx, target->top + dy, width, height, sourceDC, sx, sy, SRCCOPY);
+    bool copied = false;
+    if (previous && screen)
+        copied = BitBlt(screen, target->left + dx, target->top + dy, width, height, sourceDC, sx, sy, SRCCOPY);
+    // A host without graphics for the control, or without the entry for its context, has no screen
+    // to miss; a context it refused is a screen that missed this copy.
+    if (source->bitmap && target->graphics && host::REALGraphicsDC.bound() && !copied) noteGdiFailure(MissedIn::Screen);
     if (previous) SelectObject(sourceDC, previous);
     if (sourceDC) DeleteDC(sourceDC);
 }

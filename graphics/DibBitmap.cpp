@@ -1,6 +1,7 @@
 // createDibBitmap: DIB sections at 8, 16, 24 and 32 bits, rows from the top down.
 #include <cstdlib>
 
+#include "Failures.h"
 #include "Offscreen.h"
 
 namespace tarnwick {
@@ -28,7 +29,10 @@ void fillColourCube(RGBQUAD* table) {
 HBITMAP createDibBitmap(int32_t width, int32_t height, int32_t depth) {
     const size_t size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
     auto* info = static_cast<BITMAPINFO*>(std::calloc(1, size));
-    if (!info) return nullptr;
+    if (!info) {
+        noteGdiFailure(MissedIn::Bitmaps);
+        return nullptr;
+    }
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info->bmiHeader.biWidth = width;
     info->bmiHeader.biHeight = -height;
@@ -39,6 +43,7 @@ HBITMAP createDibBitmap(int32_t width, int32_t height, int32_t depth) {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::free(info);
+    if (!bitmap) noteGdiFailure(MissedIn::Bitmaps);
     return bitmap;
 }
 

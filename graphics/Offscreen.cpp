@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "Diagnostics.h"
+#include "Failures.h"
 #include "Offscreen.h"
 
 namespace tarnwick {
@@ -15,7 +16,10 @@ bool drawableDepth(int32_t depth) { return depth == 8 || depth == 16 || depth ==
 // A surface of depth 32 gets 24-bit buffers; its sprite images keep 32 bits.
 Offscreen::Offscreen(int16_t width_, int16_t height_, int16_t depth_)
     : width(width_), height(height_), depth(depth_ > 24 ? 24 : depth_) {
-    if (width > 0 && height > 0 && drawableDepth(depth)) bitmap = createDibBitmap(width, height, depth);
+    if (width > 0 && height > 0 && drawableDepth(depth)) {
+        bitmap = createDibBitmap(width, height, depth);
+        complete = bitmap != nullptr;
+    }
 }
 
 Offscreen::~Offscreen() {
@@ -44,13 +48,13 @@ void Offscreen::scrollContents(int16_t dx, int16_t dy) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) {
         OutputDebugStringA(kSrcDCIsNil);
+        noteGdiFailure(MissedIn::Bitmaps);
         return;
     }
     HGDIOBJ previous = SelectObject(dc, bitmap);
-    if (previous) {
-        BitBlt(dc, dLeft, dTop, dRight - dLeft, dBottom - dTop, dc, sLeft, sTop, SRCCOPY);
-        SelectObject(dc, previous);
-    }
+    if (!previous || !BitBlt(dc, dLeft, dTop, dRight - dLeft, dBottom - dTop, dc, sLeft, sTop, SRCCOPY))
+        noteGdiFailure(MissedIn::Bitmaps);
+    if (previous) SelectObject(dc, previous);
     DeleteDC(dc);
 }
 

@@ -38,8 +38,16 @@ public:
     HBITMAP bitmap = nullptr;
     uint8_t hasMask = 0;
     HBITMAP mask = nullptr;
+    // False when a GDI call failed while the object was made: it lacks its bitmap, its mask or some
+    // of the pixels it was to be drawn with.
+    bool complete = true;
+
+    // A sprite image made again from its picture, in place (those who hold it keep it), after it
+    // was made incomplete.
+    void redrawFrom(host::HostRef picture);
 
 private:
+    void drawFrom(host::HostRef picture);
     void buildMask();
 };
 

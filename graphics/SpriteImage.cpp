@@ -1,11 +1,26 @@
 // The Offscreen made from a host picture: the picture drawn once, and a mask where white is transparent.
 #include "Diagnostics.h"
+#include "Failures.h"
 #include "GraphicsOps.h"
 #include "Offscreen.h"
 
 namespace tarnwick {
 
 Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : depth(depth_), hasMask(withMask) {
+    drawFrom(picture);
+}
+
+void Offscreen::redrawFrom(host::HostRef picture) {
+    if (bitmap) DeleteObject(bitmap);
+    if (mask) DeleteObject(mask);
+    bitmap = mask = nullptr;
+    width = height = 0;
+    drawFrom(picture);
+}
+
+void Offscreen::drawFrom(host::HostRef picture) {
+    // The drawing calls no plug-in code, so a failure counted meanwhile was one of its own.
+    const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
     if (!picture) return;
     host::PictureDescription description{};
     // Only a description that was locked is unlocked again.
@@ -22,6 +37,7 @@ Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : dep
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) OutputDebugStringA(kDestDCIsNil);
     HGDIOBJ previous = dc && bitmap ? SelectObject(dc, bitmap) : nullptr;
+    if (bitmap && !previous) noteGdiFailure(MissedIn::Bitmaps);
     if (previous) {
         host::HostRect whole{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
         host::drawPicturePrimitive(dc, picture, &whole, 0);
@@ -29,8 +45,9 @@ Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : dep
     }
     if (dc) DeleteDC(dc);
 
-    if (withMask) buildMask();
+    if (hasMask) buildMask();
     if (locked) host::unlockPictureDescription(picture);
+    complete = gdiFailures(MissedIn::Bitmaps) == failures;
 }
 
 // Colour to monochrome gives 1 where the pixel is white in the image's own format (the fresh source
@@ -39,8 +56,10 @@ Offscreen::Offscreen(host::HostRef picture, int16_t depth_, bool withMask) : dep
 void Offscreen::buildMask() {
     if (!bitmap) return;
     HBITMAP opaque = CreateBitmap(width, height, 1, 1, nullptr);
+    if (!opaque) noteGdiFailure(MissedIn::Bitmaps);
     copyRect(bitmap, 0, 0, width, height, opaque, 0, 0, NOTSRCCOPY);
     mask = CreateBitmap(width, height, 1, 1, nullptr);
+    if (!mask) noteGdiFailure(MissedIn::Bitmaps);
     copyRect(bitmap, 0, 0, width, height, mask, 0, 0, SRCCOPY);
     copyRect(opaque, 0, 0, width, height, bitmap, 0, 0, SRCAND, depth == 8 ? MonoOne::AllBits : MonoOne::White);
     if (opaque) DeleteObject(opaque);

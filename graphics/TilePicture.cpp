@@ -1,5 +1,6 @@
 // paintTile: one 64x64 tile through the process-wide tile picture and the PaintTile handler.
 #include "Diagnostics.h"
+#include "Failures.h"
 #include "Offscreen.h"
 
 namespace tarnwick {
@@ -12,6 +13,24 @@ host::HostRef sTilePic = nullptr;
 int32_t sTileDepth = -1;
 
 using PaintTileHandler = void (*)(host::HostRef control, host::HostRef graphics, int32_t column, int32_t row);
+
+// What one tile holds while its handler runs, given back however the handler returns: a host
+// whose event function unwinds would otherwise keep the context, with the bitmap selected in it,
+// and the lock on the graphics.
+struct TileHold {
+    host::HostRef graphics = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ previous = nullptr;
+    void releaseGraphics() {
+        if (graphics) host::REALUnlockObject(graphics);
+        graphics = nullptr;
+    }
+    ~TileHold() {
+        releaseGraphics();
+        if (previous) SelectObject(dc, previous);
+        if (dc) DeleteDC(dc);
+    }
+};
 
 }  // namespace
 
@@ -33,33 +52,41 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
         if (!sTilePic) OutputDebugStringA(kNewTilePicIsNil);
         sTileDepth = depth;
     }
-    // Without a tile picture or its graphics there is nothing to hand over: the tile keeps its background.
-    if (!sTilePic) return;
+    // Without a tile picture or its graphics there is nothing to hand over: the tile keeps its
+    // background, and is painted again once a host that has them gives them.
+    if (!sTilePic) {
+        if (host::newPicture.bound()) noteGdiFailure(MissedIn::Bitmaps);
+        return;
+    }
     // The handler may paint tiles of another depth, which replaces sTilePic: hold on to this one.
     host::HostRef tile = sTilePic;
     host::CallLock held(tile);
-    host::HostRef graphics = host::pluginPictureGraphicsGetter(tile);
+    TileHold hold;
+    host::HostRef graphics = hold.graphics = host::pluginPictureGraphicsGetter(tile);
     if (!graphics) {
         OutputDebugStringA(kGIsNil);
+        if (host::pluginPictureGraphicsGetter.bound()) noteGdiFailure(MissedIn::Bitmaps);
         return;
     }
     HDC tileDC = static_cast<HDC>(host::REALGraphicsDC(graphics));
+    if (!tileDC && host::REALGraphicsDC.bound()) noteGdiFailure(MissedIn::Bitmaps);
 
-    HDC selfDC = CreateCompatibleDC(nullptr);
+    HDC selfDC = hold.dc = CreateCompatibleDC(nullptr);
     if (!selfDC) OutputDebugStringA(kSelfDCIsNil);
-    HGDIOBJ previous = selfDC ? SelectObject(selfDC, bitmap) : nullptr;
-    if (previous && tileDC) BitBlt(tileDC, 0, 0, kTileSize, kTileSize, selfDC, x, y, SRCCOPY);
+    HGDIOBJ previous = hold.previous = selfDC ? SelectObject(selfDC, bitmap) : nullptr;
+    // Without its own bitmap selected, or with the copy into the tile refused, this tile is not painted.
+    if (!previous || (tileDC && !BitBlt(tileDC, 0, 0, kTileSize, kTileSize, selfDC, x, y, SRCCOPY)))
+        noteGdiFailure(MissedIn::Bitmaps);
 
     reinterpret_cast<PaintTileHandler>(handler)(control, graphics, column, row);
-    host::REALUnlockObject(graphics);
+    hold.releaseGraphics();
 
     if (previous) {
         host::HostRect where{static_cast<int16_t>(y), static_cast<int16_t>(x), static_cast<int16_t>(y + kTileSize),
                              static_cast<int16_t>(x + kTileSize)};
         host::drawPicturePrimitive(selfDC, tile, &where, 0);
-        SelectObject(selfDC, previous);
     }
-    if (selfDC) DeleteDC(selfDC);
+    // The earlier selection goes back and the context is deleted as the hold ends.
 }
 
 }  // namespace tarnwick

@@ -151,14 +151,19 @@ void Host::setMissing(const std::string& entry, bool missing) {
 }
 
 int Host::lookups(const std::string& entry) const {
-    int n = 0;
-    for (const auto& name : lookupLog_) n += name == entry;
-    return n;
+    const auto it = lookupCounts_.find(entry);
+    return it == lookupCounts_.end() ? 0 : it->second;
+}
+
+void Host::clearLookups() {
+    lookupCounts_.clear();
+    lookups_ = 0;
 }
 
 void* Host::resolve(const char* name) {
     std::string key = name ? name : "";
-    lookupLog_.push_back(key);
+    ++lookupCounts_[key];
+    ++lookups_;
     if (missing_.count(key)) return nullptr;
     auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : it->second;
@@ -346,9 +351,13 @@ void Host::onEvent(Ref control, const std::string& event, EventHandler handler) 
 void Host::removeEvent(Ref control, const std::string& event) { handlers_.erase({control, eventIndex(control, event)}); }
 
 int Host::eventCount(const std::string& event) const {
-    int n = 0;
-    for (const auto& call : eventLog_) n += call.event == event;
-    return n;
+    const auto it = eventCounts_.find(event);
+    return it == eventCounts_.end() ? 0 : it->second;
+}
+
+void Host::clearEventCounts() {
+    eventCounts_.clear();
+    events_ = 0;
 }
 
 host::HostFunction Host::eventFunction(Ref control, int32_t key) {
@@ -374,7 +383,8 @@ intptr_t Host::raise(Ref control, int eventIndex, const std::vector<intptr_t>& a
         return 0;
     }
     auto* record = static_cast<const host::ControlRecord*>(o->record);
-    eventLog_.push_back({control, declarationName(record->events[eventIndex].declaration), args});
+    ++eventCounts_[declarationName(record->events[eventIndex].declaration)];
+    ++events_;
     if (eventObserver_) eventObserver_(control, declarationName(record->events[eventIndex].declaration), args);
     auto it = handlers_.find({control, eventIndex});
     if (it != handlers_.end()) {

@@ -42,12 +42,6 @@ struct PixelRows {
     int height;
 };
 
-struct EventCall {
-    Ref control;
-    std::string event;
-    std::vector<intptr_t> args;
-};
-
 using EventHandler = std::function<void(const std::vector<intptr_t>& args)>;
 
 class Host {
@@ -65,11 +59,12 @@ public:
     void load(const std::string& path);
     void loadPlugin(const std::string& name) { load(pluginPath(name)); }
 
-    // The resolver answers null for a missing entry; every lookup is logged by name.
+    // The resolver answers null for a missing entry. Lookups are counted by name (not logged, so
+    // that a host that runs for hours holds no more for it than one count a name).
     void setMissing(const std::string& entry, bool missing = true);
-    const std::vector<std::string>& lookupLog() const { return lookupLog_; }
-    void clearLookupLog() { lookupLog_.clear(); }
     int lookups(const std::string& entry) const;
+    int lookups() const { return lookups_; }  // of every name
+    void clearLookups();
 
     void setRuntime(bool runtime) { runtime_ = runtime; }
     bool runtime() const { return runtime_; }
@@ -94,15 +89,16 @@ public:
     intptr_t callGlobal(const std::string& method, const std::vector<intptr_t>& args = {});
     void behave(Ref control, int slot);
 
-    // Events: a test installs handlers per control and event name; every raised event is logged.
+    // Events: a test installs handlers per control and event name; raised events are counted by
+    // name, as lookups are.
     void onEvent(Ref control, const std::string& event, EventHandler handler);
     void removeEvent(Ref control, const std::string& event);
-    const std::vector<EventCall>& eventLog() const { return eventLog_; }
     // Sees every raised event before its handler runs (the live window's overlay).
     using EventObserver = std::function<void(Ref control, const std::string& event, const std::vector<intptr_t>& args)>;
     void observeEvents(EventObserver observer) { eventObserver_ = std::move(observer); }
-    void clearEventLog() { eventLog_.clear(); }
     int eventCount(const std::string& event) const;
+    int eventCount() const { return events_; }  // of every name
+    void clearEventCounts();
 
     // Host strings: a record whose second word points at one marker byte, the text, and a zero.
     Ref newString(const std::string& text);
@@ -142,11 +138,10 @@ public:
     uint32_t picturePixel(Ref picture, int x, int y) const;
     void fillPicture(Ref picture, const std::function<uint32_t(int x, int y)>& colourAt);
     int descriptionLocks(Ref picture) const;
-    // Pictures made by plug-in code through newPicture, and those of them still alive.
+    // Pictures made by plug-in code through newPicture, and those of them still alive, oldest first.
     int newPictureCalls() const { return newPictureCalls_; }
     std::vector<Ref> livePluginPictures() const;
     void notePluginPicture(Ref picture) {
-        pluginPictures_.push_back(picture);
         if (Object* o = object(picture)) o->madeByPlugin = true;
     }
     // A host that answers nil: newPicture and pluginPictureGraphicsGetter give nothing while set.
@@ -234,6 +229,7 @@ public:
         std::string label;
         uint64_t serial = 0;  // creation order; an address may be reused, a serial never
         bool madeByPlugin = false;  // through PluginNewInstance or newPicture: its first lock is the plug-in's
+        int handedOver = 0;  // locks that plug-in code handed to the program with a result, for a host that keeps track
     };
     Object* object(Ref ref);
     const Object* object(Ref ref) const;
@@ -260,7 +256,6 @@ private:
     std::vector<void*> libraries_;
     Ref window_ = nullptr;
     int newPictureCalls_ = 0;
-    std::vector<Ref> pluginPictures_;
     bool failNewPicture_ = false;
     bool failPictureGraphics_ = false;
     bool tearingDown_ = false;
@@ -271,12 +266,14 @@ private:
     bool runtime_ = true;
     std::map<std::string, void*> entries_;
     std::set<std::string> missing_;
-    std::vector<std::string> lookupLog_;
+    std::map<std::string, int> lookupCounts_;
+    int lookups_ = 0;
     std::vector<Registration> registrations_;
     std::unordered_map<Ref, Object> objects_;
     std::map<Ref, int> balances_;
     std::map<std::pair<Ref, int>, EventHandler> handlers_;
-    std::vector<EventCall> eventLog_;
+    std::map<std::string, int> eventCounts_;
+    int events_ = 0;
     std::vector<std::string> errors_;
     uint64_t serials_ = 0;
     void* messageWindow_ = nullptr;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "HostSim.h"
+#include "Platform.h"
 #include "PngWriter.h"
 
 namespace hostsim {
@@ -133,7 +134,11 @@ void* REALGraphicsDC(Ref graphics) {
         h().error("REALGraphicsDC without a live graphics object");
         return nullptr;
     }
-    if (graphics == h().window()) h().countWindowDCRequest();
+    if (graphics == h().window()) {
+        h().countWindowDCRequest();
+        // The window's context can be refused, as the system's can when it runs short.
+        if (windowDCFails()) return nullptr;
+    }
     return g->surface->dc;
 }
 
@@ -269,8 +274,8 @@ std::vector<WindowCopy> Host::windowCopies(int afterSerial) {
 
 std::vector<Ref> Host::livePluginPictures() const {
     std::vector<Ref> live;
-    for (Ref p : pluginPictures_)
-        if (pictureSurface(p) && std::find(live.begin(), live.end(), p) == live.end()) live.push_back(p);
+    for (Ref ref : liveObjects())
+        if (const Object* o = object(ref); o && o->kind == Kind::Picture && o->madeByPlugin) live.push_back(ref);
     return live;
 }
 

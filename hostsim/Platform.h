@@ -21,5 +21,8 @@ void clearCapturedDebugOutput();
 void isolateInput();
 // The stand-in's test switches of the message queue back to their defaults; nothing to do on Windows.
 void resetMessageExtras();
+// Whether the stand-in makes this request for the window's device context fail, as a test asked it
+// to; never on Windows.
+bool windowDCFails();
 
 }  // namespace hostsim

@@ -36,5 +36,6 @@ void clearCapturedDebugOutput() { standin::clearDebugOutput(); }
 // The stand-in's key state belongs to this process alone.
 void isolateInput() {}
 void resetMessageExtras() { standin::resetMessageExtras(); }
+bool windowDCFails() { return standin::windowDCFails(); }
 
 }  // namespace hostsim

@@ -79,5 +79,6 @@ void isolateInput() {
 }
 
 void resetMessageExtras() {}
+bool windowDCFails() { return false; }
 
 }  // namespace hostsim

@@ -70,8 +70,6 @@ struct LuaHost::Impl {
     uint64_t nextBorrow = 1;
     std::set<uint64_t> borrows;
     std::vector<std::string> keptAtExit;
-    // Locks that plug-in code handed over with a result, by the object's serial.
-    std::map<uint64_t, int> handedOver;
 
     std::unique_ptr<livewindow::LiveWindow> live;
     int shownRequests = -1;

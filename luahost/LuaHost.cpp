@@ -621,7 +621,8 @@ Box* pushBorrowed(lua_State* L, BoxKind kind, Ref ref, uint64_t borrow) {
 // --- the Impl's work ---
 
 void LuaHost::Impl::noteHandedOver(Ref ref) {
-    if (const hostsim::Host::Object* o = host.object(ref)) ++handedOver[o->serial];
+    // Kept with the object, so that it goes when the object does.
+    if (hostsim::Host::Object* o = host.object(ref)) ++o->handedOver;
 }
 
 void LuaHost::Impl::drainDebugOutput() {
@@ -917,8 +918,7 @@ void LuaHost::finish() {
         for (Ref ref : I.host.liveObjects()) {
             const hostsim::Host::Object* o = I.host.object(ref);
             if (!o) continue;
-            const auto handed = I.handedOver.find(o->serial);
-            const int own = I.host.balance(ref) + (o->madeByPlugin ? 1 : 0) - (handed == I.handedOver.end() ? 0 : handed->second);
+            const int own = I.host.balance(ref) + (o->madeByPlugin ? 1 : 0) - o->handedOver;
             const int count = o->count;
             if (count <= 0 || count != own) continue;
             I.keptAtExit.push_back(o->label);

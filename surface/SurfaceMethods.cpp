@@ -46,9 +46,13 @@ void attach(HostRef control, HostRef object) {
 }
 
 // One frame of the loop without the loop; it works inside a running loop too, as an extra frame.
+// A closed surface raises nothing, nor does one that a PaintTile handler closes during the layout.
 void update(HostRef control) {
     SurfaceData* surface = surfaceData(control);
+    if (surface->closed) return;
+    const uint8_t closes = surface->closes;
     ensureLayout(surface);
+    if (surface->closes != closes) return;
     composeFrame(surface);
 }
 

@@ -104,12 +104,12 @@ TEST_F(LazyBinding, StandardAccessorsRunNoPluginCode) {
     hostsim::Ref sprite = make("Sprite");
     auto* data = host.data<tarnwick::SpriteData>(sprite);
     data->dirty = 0;
-    host.clearLookupLog();
+    host.clearLookups();
     host.set(sprite, "X", 130);
     host.set(sprite, "Y", -7);
     EXPECT_EQ(data->x, 130);
     EXPECT_EQ(data->y, -7);
     EXPECT_EQ(host.get(sprite, "X"), 130);
     EXPECT_EQ(data->dirty, 0) << "setting X marks nothing";
-    EXPECT_TRUE(host.lookupLog().empty());
+    EXPECT_EQ(host.lookups(), 0);
 }

@@ -437,6 +437,37 @@ TEST(GdiObjects, StaleHandlesStayRefusedWhileTheirSlotsAreReusedManyTimes) {
                                 : DeleteObject(object.handle));
 }
 
+// The process's quota on the stand-in (10 000 objects), the handle table under Wine (some 65 000).
+TEST(GdiObjects, AtTheHandleLimitCreationsAnswerNullLeaveTheLastErrorAndWorkAgainOnceOneGoes) {
+    std::vector<HDC> contexts;
+    for (HDC dc; contexts.size() < 200000 && (dc = CreateCompatibleDC(nullptr)) != nullptr;) contexts.push_back(dc);
+    ASSERT_GT(contexts.size(), 1000u);
+    ASSERT_LT(contexts.size(), 200000u) << "no limit reached";
+    void* bits = reinterpret_cast<void*>(1);
+    SetLastError(12345);
+    EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
+    EXPECT_EQ(makeDib(4, 4, 32, &bits), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_EQ(CreateBitmap(8, 8, 1, 1, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), 12345u);
+    // What is alive still works, and the shared empty bitmap is the system's, not one more.
+    HBITMAP empty = CreateBitmap(0, 0, 1, 1, nullptr);
+    EXPECT_NE(empty, nullptr);
+    EXPECT_EQ(GetBkColor(contexts.back()), RGB(255, 255, 255));
+    DeleteDC(contexts.back());
+    contexts.pop_back();
+    HBITMAP dib = makeDib(4, 4, 32, &bits);
+    ASSERT_NE(dib, nullptr) << "one deleted makes room for one";
+    EXPECT_EQ(CreateBitmap(8, 8, 1, 1, nullptr), nullptr);
+    EXPECT_NE(SelectObject(contexts.front(), dib), nullptr);
+    SelectObject(contexts.front(), empty);
+    DeleteObject(dib);
+    for (HDC dc : contexts) DeleteDC(dc);
+    HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
+    EXPECT_NE(mono, nullptr);
+    DeleteObject(mono);
+}
+
 TEST(GdiObjects, SeveralThreadsShareTheObjectsAndTheSelectionRule) {
     // Each thread reads its own mask through fresh contexts, as the collision test does, in
     // bursts with pauses between them, so that now one thread calls alone and now all at once.

@@ -240,22 +240,44 @@ TEST_F(RunLoopTest, ClosingTheControlWhileItsLoopRunsEndsTheLoop) {
     }
 }
 
-TEST_F(RunLoopTest, RunOnAClosedSurfaceOrOneClosedByItsFirstLayoutReturns) {
-    hostsim::Ref control = looping([](int) { ADD_FAILURE() << "no frame for a closed surface"; });
-    close(control);
-    run(control);
-    EXPECT_EQ(sd(control)->running, 0);
+// Run and Update alike: a closed surface composes nothing and raises nothing, nor does one that a
+// PaintTile handler closes during the first layout; opened again, it has its frames again.
+TEST_F(RunLoopTest, AClosedSurfaceOrOneClosedByItsFirstLayoutRaisesNothingUntilOpenedAgain) {
+    for (const std::string method : {"Run", "Update"}) {
+        hostsim::Ref control = looping([&](int) { ADD_FAILURE() << method << ": no frame for a closed surface"; });
+        close(control);
+        host.call(control, method);
+        EXPECT_EQ(sd(control)->running, 0) << method;
 
-    hostsim::Ref other = nullptr;
-    int painted = 0;
-    other = looping([](int) { ADD_FAILURE() << "no frame for a surface closed by its layout"; }, [&](hostsim::Ref c) {
-        host.onEvent(c, "PaintTile", [&](const std::vector<intptr_t>&) {
-            if (++painted == 1) close(other);
-        });
-    });
-    run(other);  // the first layout paints the tiles, and the first tile closes the surface
-    EXPECT_EQ(painted, 1);
-    EXPECT_EQ(sd(other)->running, 0);
+        hostsim::Ref other = nullptr;
+        int painted = 0;
+        other = looping([&](int) { ADD_FAILURE() << method << ": no frame for a surface closed by its layout"; },
+                        [&](hostsim::Ref c) {
+                            host.onEvent(c, "PaintTile", [&](const std::vector<intptr_t>&) {
+                                if (++painted == 1) close(other);
+                            });
+                            host.onEvent(c, "Collision", [&](const std::vector<intptr_t>&) { ADD_FAILURE() << method << ": Collision"; });
+                        });
+        hostsim::Ref a = newSprite(other, solid(10, 10, 0xE00000), 10, 10);
+        hostsim::Ref b = newSprite(other, solid(10, 10, 0x00E000), 15, 15);
+        host.set(a, "Group", 1);
+        host.set(b, "Group", 2);
+        host.call(other, method);  // the first layout paints the tiles, and the first tile closes the surface
+        EXPECT_EQ(painted, 1) << method;
+        EXPECT_EQ(sd(other)->running, 0) << method;
+        EXPECT_EQ(host.balance(a), 0) << method;
+        host.call(other, "Update");
+        EXPECT_EQ(frames[other], 0) << method << ": an Update after the close";
+
+        host.behave(other, host::kOpenSlot);
+        host.removeEvent(other, "NextFrame");
+        host.onEvent(other, "NextFrame", [&](const std::vector<intptr_t>&) { ++frames[other]; });
+        host.call(other, "Update");
+        EXPECT_EQ(frames[other], 1) << method << ": opened again, an Update raises NextFrame";
+        host.call(a, "Close");
+        host.call(b, "Close");
+        host.behave(other, host::kCloseSlot);  // the fixture's close runs once per control
+    }
 }
 
 // On Windows the real tick count; on the stand-in a clock that moves 1 ms a turn. Frames start a

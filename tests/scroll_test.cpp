@@ -216,14 +216,14 @@ TEST_F(ScrollTest, ScrollByNothingDoesNothingAtAll) {
     host.onEvent(control, "PaintTile", [](const std::vector<intptr_t>&) {});
     scroll(control, 0, 0);
     EXPECT_EQ(sd(control)->frameBuffer, nullptr) << "builds nothing";
-    EXPECT_EQ(host.eventLog().size(), 0u);
+    EXPECT_EQ(host.eventCount(), 0);
     update(control);
     markBuffer(sd(control)->frameBuffer, 3, 3, 0x336699);  // a colour of the 8-bit cube
     const int requests = host.windowDCRequests();
-    host.clearEventLog();
+    host.clearEventCounts();
     scroll(control, 0, 0);
     EXPECT_EQ(host.windowDCRequests(), requests);
-    EXPECT_EQ(host.eventLog().size(), 0u);
+    EXPECT_EQ(host.eventCount(), 0);
     EXPECT_EQ(bufferPixel(sd(control)->frameBuffer, 3, 3), 0x336699u);
 }
 

@@ -1,4 +1,5 @@
-// The stand-in's tick count (a settable clock), its process-wide debugger-output sink and its one thread's id.
+// The stand-in's tick count (a settable clock), its process-wide debugger-output sink, its one thread's id
+// and the threads' last errors.
 #include <windows.h>
 
 #include <standin/extras.h>
@@ -6,6 +7,7 @@
 namespace {
 
 DWORD gTicks = 0;
+thread_local DWORD tLastError = 0;
 
 std::vector<std::string>& sink() {
     static std::vector<std::string> lines;
@@ -19,6 +21,10 @@ extern "C" DWORD WINAPI GetTickCount(void) { return gTicks; }
 extern "C" void WINAPI OutputDebugStringA(LPCSTR text) { sink().emplace_back(text ? text : ""); }
 
 extern "C" DWORD WINAPI GetCurrentThreadId(void) { return 0x1001; }
+
+extern "C" DWORD WINAPI GetLastError(void) { return tLastError; }
+
+extern "C" void WINAPI SetLastError(DWORD code) { tLastError = code; }
 
 namespace standin {
 

@@ -86,7 +86,7 @@ const Weight kWeights[] = {
     {Op::OnEvent, 10, 4},       {Op::RemoveEvent, 2, 2},    {Op::Post, 4, 4},          {Op::Missing, 2, 1},
     {Op::FailNewPicture, 2, 1}, {Op::FailGraphics, 2, 1},   {Op::NewQuorlin, 2, 0},    {Op::SetStr, 4, 2},
     {Op::GetStr, 2, 1},         {Op::Drelbo, 4, 2},         {Op::FillTile, 0, 0},      {Op::DrawTile, 0, 0},
-    {Op::Place, 3, 1},          {Op::Drop, 6, 0},
+    {Op::Place, 3, 1},          {Op::Drop, 6, 0},           {Op::FailGdi, 4, 2},       {Op::StopGdi, 3, 1},
 };
 
 }  // namespace
@@ -332,6 +332,15 @@ Step Generator::step(Rng& rng, Context context, bool top) {
             s.b = controlPlace(rng), s.c = controlPlace(rng), s.d = controlSize(rng), s.e = controlSize(rng);
             break;
         case Op::DrawTile: s.a = pick(rng, pictures_, 0), s.b = value(rng, -40, 100, 20), s.c = value(rng, -40, 100, 20); break;
+        case Op::FailGdi: {
+            s.a = rng.below(static_cast<int>(GdiKind::Count));
+            const int when = rng.below(100);
+            s.b = static_cast<int>(when < 25 ? GdiWhen::Always : when < 60 ? GdiWhen::Nth : GdiWhen::AtRandom);
+            s.c = s.b == static_cast<int>(GdiWhen::Nth) ? rng.range(1, 60) : rng.range(1, 40);
+            s.d = static_cast<int32_t>(rng.next() & 0x7FFFFFFF);
+            break;
+        }
+        case Op::StopGdi: break;
         case Op::Count: break;
     }
     // A Quorlin and a string to give it come with the first string or Quorlin step.

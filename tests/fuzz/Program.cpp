@@ -207,6 +207,17 @@ std::string describe(const Step& s) {
         case Op::Place:
             return "host.setBounds(" + surf + ", " + v(s.b) + ", " + v(s.c) + ", " + v(s.d) + ", " + v(s.e) + ")";
         case Op::DrawTile: return "g.drawPicture(" + object("picture", s.a) + ", " + v(s.b) + ", " + v(s.c) + ")";
+        case Op::FailGdi: {
+            static const char* const kinds[] = {"CreateCompatibleDC", "CreateDIBSection", "CreateBitmap", "SelectObject", "BitBlt",
+                                                "the window's device context"};
+            if (s.a < 0 || s.a >= static_cast<int>(GdiKind::Count) || s.b < 0 || s.b >= static_cast<int>(GdiWhen::Count))
+                return "GDI fails ?";
+            const std::string when = s.b == static_cast<int>(GdiWhen::Always) ? "every call"
+                                     : s.b == static_cast<int>(GdiWhen::Nth) ? "call " + v(s.c) + " from now"
+                                                                              : v(s.c) + "% of calls, from seed " + v(s.d);
+            return std::string("GDI fails: ") + kinds[s.a] + ", " + when;
+        }
+        case Op::StopGdi: return "GDI fails no more";
         case Op::Count: break;
     }
     return "?";

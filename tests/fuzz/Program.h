@@ -49,6 +49,8 @@ enum class Op : int {
     DrawTile,        // PaintTile's graphics: a picture, b x, c y
     Place,           // the host moves the control: a surface, b left, c top, d width, e height
     Drop,            // the program lets go of its reference: a kind (Dropped), b id; only at the top level
+    FailGdi,         // off Windows, GDI calls fail from now on: a kind (GdiKind), b when (GdiWhen), c n or percent, d seed
+    StopGdi,         // off Windows, no GDI call fails any more
     Count
 };
 
@@ -66,6 +68,9 @@ enum class Event : int { PaintTile, NextFrame, Collision };
 // already (a host closes a control once), and a Quorlin's Str set to nil, so that nothing is kept
 // that the plug-ins keep by design.
 enum class Dropped : int { Sprite, Picture, String, Surface, Quorlin, Count };
+// The stand-in's kinds of failing GDI calls, in its order, and when they fail.
+enum class GdiKind : int { CreateCompatibleDC, CreateDIBSection, CreateBitmap, SelectObject, BitBlt, WindowDC, Count };
+enum class GdiWhen : int { Always, Nth, AtRandom, Count };
 
 // Names of the properties, events and entries that steps refer to by index.
 extern const char* const kSpriteProperties[];  // the Integer ones, then Image

@@ -12,6 +12,10 @@
 
 namespace fuzz {
 
+#ifndef _WIN32
+static_assert(static_cast<int>(GdiKind::Count) == standin::kGdiCallKinds, "the fuzzer's GDI kinds are the stand-in's");
+#endif
+
 volatile uint64_t gStepsTaken = 0;
 bool gNoTinyBackdrops = false;
 
@@ -99,6 +103,20 @@ std::string Runner::spriteName(hostsim::Ref sprite) const {
 }
 
 Outcome Runner::run() {
+#ifndef _WIN32
+    // Once the host has let go of everything, so has the plug-in: the GDI objects are as before.
+    const standin::GdiObjectCounts before = standin::gdiObjectCounts();
+    runOnHost();
+    const standin::GdiObjectCounts after = standin::gdiObjectCounts();
+    if (!failed_ && after != before)
+        fail("GDI objects left behind\n" + describe(after) + " alive after the sequence, " + describe(before) + " before it");
+#else
+    runOnHost();
+#endif
+    return {failed_, failure_, calls_};
+}
+
+void Runner::runOnHost() {
     hostsim::Host host;
     host_ = &host;
     const Setup& setup = program_.setup;
@@ -142,7 +160,6 @@ Outcome Runner::run() {
         fail(std::string("exception: ") + e.what() + "\n(at the end of the sequence)");
     }
     host_ = nullptr;
-    return {failed_, failure_, calls_};
 }
 
 void Runner::exec(const Step& step, const Frame* frame) {
@@ -232,6 +249,23 @@ void Runner::perform(const Step& s, const Frame* frame) {
             if (s.a < 0 || s.a >= kToggledEntryCount) return;
             say();
             host.setMissing(kToggledEntries[s.a], s.b != 0);
+            return;
+        case Op::FailGdi:
+        case Op::StopGdi:
+#ifndef _WIN32
+            if (s.op == Op::FailGdi && (s.a < 0 || s.a >= static_cast<int>(GdiKind::Count) || s.b < 0 || s.b >= static_cast<int>(GdiWhen::Count)))
+                return;
+            say();
+            if (s.op == Op::StopGdi) {
+                standin::stopGdiFailures();
+            } else {
+                const auto when = static_cast<GdiWhen>(s.b);
+                const unsigned n = s.c < 0 ? 0u : static_cast<unsigned>(s.c);
+                standin::failGdiCalls(static_cast<standin::GdiCall>(s.a), when == GdiWhen::Always ? standin::GdiFailure::always()
+                                                                     : when == GdiWhen::Nth  ? standin::GdiFailure::onCall(n)
+                                                                                             : standin::GdiFailure::atRandom(static_cast<uint32_t>(s.d), n));
+            }
+#endif
             return;
         case Op::FailNewPicture: say(); host.failNewPicture(s.a != 0); return;
         case Op::FailGraphics: say(); host.failPictureGraphics(s.a != 0); return;
@@ -493,6 +527,9 @@ void Runner::finish() {
     host.setMouseButton(false);
     host.failNewPicture(false);
     host.failPictureGraphics(false);
+#ifndef _WIN32
+    standin::stopGdiFailures();
+#endif
     host.pumpMessages();
     for (const auto& [id, r] : sprites_)
         if (r) host.call(r, "Close");

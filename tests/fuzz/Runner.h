@@ -69,6 +69,7 @@ private:
         bool done = false, mouse = false;
     };
 
+    void runOnHost();
     void exec(const Step& step, const Frame* frame);
     void perform(const Step& step, const Frame* frame);
     void runLoop(const Step& step, hostsim::Ref control);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Colour.h"
+#include "Failures.h"
 #include "Loops.h"
 #include "Objects.h"
 #include "Rop.h"
@@ -358,7 +359,8 @@ extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc,
     GdiHold hold(gdiLock);
     Dc* dst = findDc(hdc);
     Rop rop;
-    if (!dst || !decodeRop(code, &rop)) return FALSE;
+    if (!dst || !decodeRop(code, &rop) || failsOnPurpose(standin::GdiCall::BitBlt, __builtin_return_address(0)))
+        return FALSE;
     Dc* src = nullptr;
     if (rop.usesSource()) {
         src = findDc(hdcSrc);

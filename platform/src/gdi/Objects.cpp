@@ -1,9 +1,13 @@
 // Bitmaps, memory device contexts and their selection rules, behind a table of checked handles.
 #include "Objects.h"
 
+#include "Failures.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <standin/extras.h>
 
 namespace gdi {
 
@@ -63,7 +67,28 @@ void removeHandle(const void* handle) {
     if (Slot* slot = findSlot(handle)) removeSlot(slot);
 }
 
+inline void countIn(Kind kind) {
+    Census& c = registry.census;
+    for (int i : {static_cast<int>(kind), kKinds})
+        if (++c.live[i] > c.peak[i]) c.peak[i] = c.live[i];
+}
+
+inline void countOut(Kind kind) {
+    Census& c = registry.census;
+    --c.live[static_cast<int>(kind)];
+    --c.live[kKinds];
+}
+
+// Whether the process may make one more object.
+inline bool underQuota() {
+    const Census& c = registry.census;
+    return c.live[kKinds] < (c.quota ? c.quota : kDefaultQuota);
+}
+
+inline Kind kindOf(const Bitmap* bitmap) { return bitmap->isDib ? Kind::DibSection : Kind::Bitmap; }
+
 void freeBitmap(Bitmap* bitmap) {
+    countOut(kindOf(bitmap));
     removeHandle(bitmap->handle);
     std::free(bitmap->memory);
     delete bitmap;
@@ -129,6 +154,7 @@ inline void releaseSelection(Bitmap* bitmap) {
 BOOL deleteDc(Slot* slot) {
     Dc* dc = static_cast<Dc*>(slot->object);
     releaseSelection(dc->bitmap);
+    countOut(Kind::MemoryDc);
     retireSlot(slot);
     dc->nextSpare = registry.spareDcs;
     registry.spareDcs = dc;
@@ -152,7 +178,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
                                            HANDLE section, DWORD) {
     GdiHold hold(gdiLock);
     if (bits) *bits = nullptr;
-    if (!info) return nullptr;
+    if (!info || failsOnPurpose(standin::GdiCall::CreateDIBSection, __builtin_return_address(0))) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const int bpp = header.biBitCount;
     const DibFuncs* funcs = funcsForDepth(bpp);
@@ -164,7 +190,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         return nullptr;
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || !underQuota()) return nullptr;
     const int64_t stride = ((width * bpp + 31) / 32) * 4;
     uint8_t* memory = allocatePixels(stride, height);
     if (!memory) return nullptr;
@@ -205,6 +231,7 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         dib.hasTable = true;
     }
     if (!registerBitmap(bitmap)) return nullptr;
+    countIn(Kind::DibSection);
     if (bits) *bits = memory;
     return static_cast<HBITMAP>(bitmap->handle);
 }
@@ -218,13 +245,15 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
         Bitmap* stock = stockBitmap();
         return stock ? static_cast<HBITMAP>(stock->handle) : nullptr;
     }
+    if (failsOnPurpose(standin::GdiCall::CreateBitmap, __builtin_return_address(0))) return nullptr;
     // Monochrome, and 32 bits as the notional screen has; other device depths are not offered.
     if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
     const int64_t w = width < 0 ? -int64_t(width) : width;
     const int64_t h = height < 0 ? -int64_t(height) : height;
-    if (w > 0x7fffffff / 32 || h > 0x7fffffff) return nullptr;
+    if (w > 0x7fffffff / 32 || h > 0x7fffffff || !underQuota()) return nullptr;
     Bitmap* bitmap =
         makeDdb(static_cast<int>(w), static_cast<int>(h), static_cast<int>(bitsPerPixel));
+    if (bitmap) countIn(Kind::Bitmap);
     if (bitmap && bits)
         std::memcpy(bitmap->memory, bits,
                     static_cast<size_t>(bitmap->widthBytes) * static_cast<size_t>(h));
@@ -233,7 +262,9 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
 
 extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     GdiHold hold(gdiLock);
-    if (reference && !findDc(reference)) return nullptr;
+    if ((reference && !findDc(reference)) || !underQuota() ||
+        failsOnPurpose(standin::GdiCall::CreateCompatibleDC, __builtin_return_address(0)))
+        return nullptr;
     Bitmap* stock = stockBitmap();
     if (!stock) return nullptr;
     Registry& r = registry;
@@ -254,6 +285,7 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
     dc->handle = static_cast<HDC>(occupySlot(r.slots[dc->slot], dc->slot, dc, true));
     dc->bitmap = stock;
     dc->bitmapHandle = stock->handle;
+    countIn(Kind::MemoryDc);
     return dc->handle;
 }
 
@@ -261,7 +293,7 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
     GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     Bitmap* bitmap = findBitmap(object);
-    if (!dc || !bitmap) return nullptr;
+    if (!dc || !bitmap || failsOnPurpose(standin::GdiCall::SelectObject, __builtin_return_address(0))) return nullptr;
     Bitmap* previous = dc->bitmap;
     if (bitmap == previous) return object;
     // A bitmap lives in at most one context; the stock one may sit in any number of them.
@@ -338,3 +370,46 @@ extern "C" BOOL WINAPI GdiFlush(void) {
     // Drawing is never batched here: every call has finished with the pixels when it returns.
     return TRUE;
 }
+
+namespace standin {
+
+namespace {
+
+GdiObjectCounts countsOf(const uint32_t* byKind) {
+    GdiObjectCounts counts;
+    counts.memoryDCs = byKind[static_cast<int>(Kind::MemoryDc)];
+    counts.dibSections = byKind[static_cast<int>(Kind::DibSection)];
+    counts.bitmaps = byKind[static_cast<int>(Kind::Bitmap)];
+    counts.total = byKind[kKinds];
+    return counts;
+}
+
+}  // namespace
+
+GdiObjectCounts gdiObjectCounts() {
+    GdiHold hold(gdiLock);
+    return countsOf(registry.census.live);
+}
+
+GdiObjectCounts gdiObjectPeaks() {
+    GdiHold hold(gdiLock);
+    return countsOf(registry.census.peak);
+}
+
+void setGdiObjectQuota(unsigned quota) {
+    GdiHold hold(gdiLock);
+    registry.census.quota = quota;
+}
+
+unsigned gdiObjectQuota() {
+    GdiHold hold(gdiLock);
+    return registry.census.quota ? registry.census.quota : kDefaultQuota;
+}
+
+void resetGdiObjectPeaks() {
+    GdiHold hold(gdiLock);
+    Census& c = registry.census;
+    for (int i = 0; i <= kKinds; ++i) c.peak[i] = c.live[i];
+}
+
+}  // namespace standin

@@ -13,6 +13,19 @@ namespace gdi {
 
 struct Dc;
 
+// What a handle quota counts, by kind.
+enum class Kind : uint8_t { MemoryDc, DibSection, Bitmap };
+constexpr int kKinds = 3;
+
+// Live objects by kind and in all (the last entry), and the most there were at once.
+struct Census {
+    uint32_t live[kKinds + 1];
+    uint32_t peak[kKinds + 1];
+    uint32_t quota;  // 0: the system's default
+};
+
+constexpr uint32_t kDefaultQuota = 10000;
+
 struct Bitmap {
     HGDIOBJ handle = nullptr;
     Dib dib;
@@ -81,6 +94,7 @@ struct Registry {
     // search. A reused slot has a new generation, so the old handle stays invalid.
     Dc* spareDcs = nullptr;
     Bitmap* stock = nullptr;  // the shared 1 x 1 bitmap of fresh contexts, made with the first, never freed
+    Census census;            // the stock bitmap is not among them
 };
 static_assert(std::is_trivially_destructible_v<Registry>, "the registry outlives every call");
 
