@@ -383,9 +383,10 @@ intptr_t Host::raise(Ref control, int eventIndex, const std::vector<intptr_t>& a
         return 0;
     }
     auto* record = static_cast<const host::ControlRecord*>(o->record);
-    ++eventCounts_[declarationName(record->events[eventIndex].declaration)];
+    const std::string name = declarationName(record->events[eventIndex].declaration);
+    ++eventCounts_[name];
     ++events_;
-    if (eventObserver_) eventObserver_(control, declarationName(record->events[eventIndex].declaration), args);
+    if (eventObserver_) eventObserver_(control, name, args);
     auto it = handlers_.find({control, eventIndex});
     if (it != handlers_.end()) {
         EventHandler handler = it->second;  // a copy: the handler may replace itself
