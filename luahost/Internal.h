@@ -123,6 +123,37 @@ private:
 
 LuaHost::Impl& impl(lua_State* L);
 
+// --- values (Values.cpp) ---
+
+// "a Sprite", "an Integer".
+std::string typeArticle(const std::string& name);
+// A Lua integer within the Integer range.
+bool toInteger(lua_State* L, int i, int32_t& out);
+// Empty when the value at i suits the type; otherwise what was wrong, for the message.
+std::string mismatch(lua_State* L, int i, const Type& type, bool nilAllowed);
+// The word of a value that mismatch() accepted; strings become host strings, released by the caller.
+intptr_t toWord(lua_State* L, int i, const Type& type, std::vector<hostsim::Ref>& strings);
+// Pushes the value of a word that plug-in code answered or passed. `carriesLock`: a function's
+// result, whose references come with a lock for the host.
+void pushWord(lua_State* L, intptr_t word, const Type& type, bool carriesLock);
+
+// --- properties, placement and events (Members.cpp) ---
+
+extern const char* const kBoundNames[4];
+int getMember(lua_State* L, Box* box, const Member& m);
+int setMember(lua_State* L, Box* box, const Member& m, int value);
+
+// --- objects (Objects.cpp) ---
+
+// The cache of boxes by reference, whose values are weak.
+void openObjects(lua_State* L);
+// Pushes the box cached for the reference, or nil; answers the pushed value's type.
+int pushCached(lua_State* L, hostsim::Ref ref);
+// Takes the box out of the cache, if it is the one cached for its reference.
+void forgetCached(lua_State* L, const Box* box);
+// The metatable of a class's instances, whose members are named in the table at `names`; answers its registry reference.
+int newClassMetatable(lua_State* L, const ClassInfo* cls, int names);
+
 // Pushes the Lua value of a reference: the same box for as long as the script keeps it, nil for
 // null. `carriesLock`: the reference came with a lock for the host (a function's result), which
 // the box takes over, or gives back when a box exists already.
@@ -141,6 +172,13 @@ void markHostMetatable(lua_State* L);
 // The __gc and __tostring of every box.
 int boxGc(lua_State* L);
 int boxToString(lua_State* L);
+
+// The classes and controls with their methods and constructors, and the global methods (Methods.cpp).
+void openClasses(lua_State* L);
+// The host library (HostLibrary.cpp).
+void openHostLibrary(lua_State* L);
+// The message handler of every protected call: the message with the stack where it was raised.
+int traceback(lua_State* L);
 
 // The drawing side (Drawing.cpp): Picture, Graphics and the window's Graphics.
 void openDrawing(lua_State* L);
