@@ -23,12 +23,7 @@ int hostClose(lua_State* L) {
             I.afterCall(L);
         }
     }
-    if (!box->closed) {
-        box->closed = true;
-        box->closedWhy = "is closed (host.close)";
-        // Out of the cache: the reference handed out again later is a new, open object.
-        forgetCached(L, box);
-    }
+    closeBox(L, box, "is closed (host.close)");
     return 0;
 }
 

@@ -151,6 +151,9 @@ void openObjects(lua_State* L);
 int pushCached(lua_State* L, hostsim::Ref ref);
 // Takes the box out of the cache, if it is the one cached for its reference.
 void forgetCached(lua_State* L, const Box* box);
+// Closes the box for the script: any later use is an error. What it held goes back to the host at
+// once, a control's excepted, which the collector lets go after the control's close.
+void closeBox(lua_State* L, Box* box, const char* why);
 // The metatable of a class's instances, whose members are named in the table at `names`; answers its registry reference.
 int newClassMetatable(lua_State* L, const ClassInfo* cls, int names);
 

@@ -73,6 +73,19 @@ void forgetCached(lua_State* L, const Box* box) {
     lua_pop(L, 2);
 }
 
+void closeBox(lua_State* L, Box* box, const char* why) {
+    if (box->closed) return;
+    box->closed = true;
+    box->closedWhy = why;
+    // Out of the cache: the reference handed out again later is a new, open object.
+    forgetCached(L, box);
+    // A control is let go by the collector, after its close; anything else is given back now.
+    if (box->owned && !(box->kind == BoxKind::Instance && box->cls->isControl)) {
+        box->owned = false;
+        impl(L).host.release(box->ref);
+    }
+}
+
 int newClassMetatable(lua_State* L, const ClassInfo* cls, int names) {
     lua_newtable(L);
     markHostMetatable(L);
@@ -177,6 +190,12 @@ void pushRef(lua_State* L, Ref ref, bool carriesLock) {
     lua_pushvalue(L, -1);
     lua_rawsetp(L, -3, ref);
     lua_remove(L, -2);
+    // The collector sees only what Lua allocates: the pixels count as if Lua had allocated them, so that
+    // pictures a script makes and drops are collected in step with how fast it makes them.
+    if (kind == BoxKind::Picture) {
+        const int64_t kilobytes = int64_t{I.host.width(ref)} * I.host.height(ref) * 4 / 1024;
+        if (kilobytes > 0) lua_gc(L, LUA_GCSTEP, static_cast<int>(kilobytes));
+    }
 }
 
 Box* pushBorrowed(lua_State* L, BoxKind kind, Ref ref, uint64_t borrow) {

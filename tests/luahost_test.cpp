@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+
 #include "Declaration.h"
 #include "HostSim.h"
 #include "Internal.h"
@@ -22,6 +29,19 @@ namespace {
 using hostsim::Ref;
 
 intptr_t word(Ref r) { return reinterpret_cast<intptr_t>(r); }
+
+// The most memory the process has held at once, in megabytes.
+double peakMegabytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024 * 1024);
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+#endif
+}
 
 // The plug-in keeps its 64 x 64 tile picture for the process; a C++ program of the host lets it go itself.
 void releaseTilePicture(hostsim::Host& host) {
@@ -413,6 +433,57 @@ TEST_F(LuaHostTest, TheCollectorGivesBackWhatTheScriptLetGo) {
     // A collected control is let go after the next call into a plug-in, where none is under way.
     EXPECT_EQ(eval("DrelboString('after') return 0"), "0");
     EXPECT_EQ(host.liveObjects().size(), before);
+}
+
+// The collector knows what a picture's pixels cost: a 3 MB picture made every frame and dropped again
+// is given back in step, where a 32-bit process would otherwise run out of memory.
+TEST_F(LuaHostTest, APictureMadeEveryFrameIsGivenBackInStep) {
+    constexpr double kLimit = 300;
+    lua_pushcfunction(lua->state(), [](lua_State* L) {
+        lua_pushnumber(L, peakMegabytes());
+        return 1;
+    });
+    lua_setglobal(lua->state(), "peakMegabytes");
+    EXPECT_EQ(run("local s = SpriteSurface{Width = 640, Height = 480, Depth = 32}\n"
+                  "local sprite = s:NewSprite(Picture(8, 8), 0, 0) frames = 0\n"
+                  "s.NextFrame = function(c)\n"
+                  "  frames = frames + 1 sprite.Image = Picture(1024, 768)\n"
+                  "  if frames % 100 == 0 and peakMegabytes() > " + std::to_string(kLimit) + " then error(frames .. ' frames: ' .. peakMegabytes() .. ' MB') end\n"
+                  "  if frames == 2000 then c:Stop() end\n"
+                  "end\n"
+                  "s:Run()"),
+              "");
+    EXPECT_EQ(eval("return frames"), "2000");
+    const double peak = peakMegabytes();
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kLimit);
+    std::printf("a new 1024 x 768 picture in each of %s frames: %.0f MB at the most\n", eval("return frames").c_str(), peak);
+}
+
+// Closing a picture gives its pixels back at once, whoever closes it; what else holds it keeps it.
+TEST_F(LuaHostTest, AClosedPictureIsGivenBackAtOnceAndRefusesAnyUse) {
+    EXPECT_EQ(eval("p = Picture(64, 64) q = Picture(32, 32) return 0"), "0");
+    lua_State* L = lua->state();
+    auto refOf = [&](const char* name) {
+        lua_getglobal(L, name);
+        Ref ref = luahost::toBox(L, -1)->ref;
+        lua_pop(L, 1);
+        return ref;
+    };
+    Ref p = refOf("p"), q = refOf("q");
+    EXPECT_EQ(eval("p:close() return tostring(host.isClosed(p))"), "true");
+    EXPECT_FALSE(host.alive(p)) << "picture:close() gave it back";
+    EXPECT_EQ(eval("host.close(q) return 0"), "0");
+    EXPECT_FALSE(host.alive(q)) << "host.close gave it back";
+    EXPECT_NE(eval("return p:pixel(0, 0)").find("this Picture is closed"), std::string::npos);
+    EXPECT_NE(eval("return q.Width").find("this Picture is closed"), std::string::npos);
+    EXPECT_EQ(eval("p:close() host.close(q) return 'twice'"), "twice") << "closing again does nothing";
+    // A sprite that shows a closed picture keeps it, and hands it back as a new, open one.
+    EXPECT_EQ(eval("local s = SpriteSurface{Depth = 32} local r = Picture(4, 4) r:fill(0xFF0000) local x = s:NewSprite(r, 0, 0)\n"
+                   "r:close() local again = x.Image\n"
+                   "return tostring(again ~= r) .. ' ' .. tostring(host.isClosed(again)) .. ' ' .. again:pixel(0, 0)"),
+              "true false 16711680");
+    EXPECT_EQ(eval("collectgarbage() collectgarbage() return 0"), "0");
 }
 
 TEST_F(LuaHostTest, OneReferenceIsOneLuaValueWhereverItComesFrom) {
