@@ -44,6 +44,8 @@ struct Member {
 struct ControlState {
     bool opened = false;
     bool closed = false;
+    std::string openedAt;              // the script's place of the call that opened it
+    std::set<std::string> openedWith;  // the events taken only at open that had a handler then
 };
 
 struct LuaHost::Impl {
@@ -90,7 +92,8 @@ struct LuaHost::Impl {
     void closeControl(hostsim::Ref control, const char* why);
     void closeAllControls(const char* why);
     void flushCloseRequests();
-    void ensureOpen(hostsim::Ref control);
+    // Opens the control at the first method call that the script S makes on it.
+    void ensureOpen(lua_State* S, hostsim::Ref control);
     void handlerFailed(const std::string& message);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
     void openWindow(lua_State* S, int width, int height, const std::string& title);
@@ -140,6 +143,8 @@ void pushWord(lua_State* L, intptr_t word, const Type& type, bool carriesLock);
 // --- properties, placement and events (Members.cpp) ---
 
 extern const char* const kBoundNames[4];
+// Whether a control looks for a handler of the event only when it opens.
+bool takenAtOpen(const EventInfo& e);
 int getMember(lua_State* L, Box* box, const Member& m);
 int setMember(lua_State* L, Box* box, const Member& m, int value);
 

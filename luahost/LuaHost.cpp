@@ -72,10 +72,25 @@ void LuaHost::Impl::flushCollected() {
     }
 }
 
-void LuaHost::Impl::ensureOpen(Ref control) {
+void LuaHost::Impl::ensureOpen(lua_State* S, Ref control) {
     ControlState& state = controls[control];
     if (state.opened || state.closed) return;
     state.opened = true;
+    luaL_where(S, 1);
+    state.openedAt = lua_tostring(S, -1);
+    lua_pop(S, 1);
+    while (!state.openedAt.empty() && (state.openedAt.back() == ' ' || state.openedAt.back() == ':')) state.openedAt.pop_back();
+    if (pushCached(S, control) == LUA_TUSERDATA) {
+        const Box* box = static_cast<const Box*>(lua_touserdata(S, -1));
+        lua_getiuservalue(S, -1, 1);
+        for (const EventInfo& e : box->cls->events) {
+            if (!takenAtOpen(e)) continue;
+            if (lua_getfield(S, -1, e.declaration.name.c_str()) == LUA_TFUNCTION) state.openedWith.insert(e.declaration.name);
+            lua_pop(S, 1);
+        }
+        lua_pop(S, 1);
+    }
+    lua_pop(S, 1);
     PluginCall call(*this, current ? current : L);
     host.behave(control, host::kOpenSlot);
 }

@@ -11,6 +11,9 @@ using hostsim::Ref;
 
 const char* const kBoundNames[4] = {"Left", "Top", "Width", "Height"};
 
+// The plug-in makes its collision watch when the control opens, and only if it has a handler then.
+bool takenAtOpen(const EventInfo& e) { return e.declaration.name == "Collision"; }
+
 namespace {
 
 // --- properties ---
@@ -110,6 +113,15 @@ int setEvent(lua_State* L, Box* box, const EventInfo& e, int value) {
     if (!lua_isfunction(L, value) && !lua_isnil(L, value))
         return luaL_error(L, "%s.%s is an event \"%s\": it takes a function or nil, not %s", e.owner->name.c_str(),
                           e.declaration.name.c_str(), e.declaration.text.c_str(), describe(L, value).c_str());
+    if (lua_isfunction(L, value) && takenAtOpen(e)) {
+        const auto it = I.controls.find(box->ref);
+        if (it != I.controls.end() && it->second.opened && !it->second.openedWith.count(e.declaration.name))
+            return luaL_error(L, "%s.%s: this %s opened%s%s without a %s handler, and only one it opens with is ever called: "
+                                 "set %s in %s{...} or before its first method call",
+                              e.owner->name.c_str(), e.declaration.name.c_str(), e.owner->name.c_str(),
+                              it->second.openedAt.empty() ? "" : " at ", it->second.openedAt.c_str(),
+                              e.declaration.name.c_str(), e.declaration.name.c_str(), e.owner->name.c_str());
+    }
     lua_getiuservalue(L, 1, 1);
     lua_pushvalue(L, value);
     lua_setfield(L, -2, e.declaration.name.c_str());

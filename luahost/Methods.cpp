@@ -51,7 +51,7 @@ int callMethod(lua_State* L) {
     std::vector<Ref> strings;
     if (self) words.push_back(reinterpret_cast<intptr_t>(self->ref));
     for (size_t k = 0; k < m.parameters.size(); ++k) words.push_back(toWord(L, first + static_cast<int>(k), m.parameters[k], strings));
-    if (self && self->cls->isControl) I.ensureOpen(self->ref);
+    if (self && self->cls->isControl) I.ensureOpen(L, self->ref);
     intptr_t result;
     {
         PluginCall call(I, L);

@@ -500,6 +500,29 @@ TEST_F(LuaHostTest, OneReferenceIsOneLuaValueWhereverItComesFrom) {
               "1 true");
 }
 
+// The plug-in watches for collisions only on a surface that had a handler when it opened.
+TEST_F(LuaHostTest, ACollisionHandlerIsOneTheSurfaceOpensWithOrReplacesOne) {
+    const struct {
+        const char* name;
+        const char* made;    // makes s and gives it a handler
+        const char* before;  // before the second frame, after s opened
+    } cases[] = {
+        {"in the constructor", "s = SpriteSurface{Depth = 32, Collision = count}", ""},
+        {"before the first method call", "s = SpriteSurface{Depth = 32} s.Collision = count", ""},
+        {"replacing the one it opened with", "s = SpriteSurface{Depth = 32, Collision = function() end}", "s.Collision = count"},
+        {"again after nil", "s = SpriteSurface{Depth = 32, Collision = count}", "s.Collision = nil s.Collision = count"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("met = 0 local function count() met = met + 1 end\n") + c.made +
+                      "\nlocal p = Picture(8, 8) p:fill(0xFF) local a, b = s:NewSprite(p, 0, 0), s:NewSprite(p, 4, 4) a.Group, b.Group = 1, 2\n" +
+                      c.before + "\ns:Update() s:Update() host.close(s)"),
+                  "")
+            << c.name;
+        EXPECT_EQ(eval("return met"), "2") << c.name;
+    }
+    EXPECT_EQ(run("local s = SpriteSurface() s:Update() s.Collision = nil"), "") << "no handler is no trap";
+}
+
 TEST_F(LuaHostTest, WhatTheHostHoldsBesidesTheScriptIsStillReported) {
     // A lock that nobody gives back must show at the end, not be taken for a plug-in's own.
     EXPECT_EQ(eval("leaked = Sprite() return 0"), "0");
@@ -553,6 +576,8 @@ const ErrorCase kErrors[] = {
     {"no such member", "local s = Sprite() s.Colour = 1", "Sprite has no property, method or event named Colour"},
     {"a method assigned", "local s = Sprite() s.Close = 1", "Sprite.Close is a method: it cannot be assigned"},
     {"a number for an event", "local s = SpriteSurface() s.NextFrame = 5", "SpriteSurface.NextFrame is an event \"NextFrame()\": it takes a function or nil"},
+    {"Collision set after the surface opened without it", "local s = SpriteSurface()\ns:Update()\ns.Collision = function() end",
+     "case.lua:3: SpriteSurface.Collision: this SpriteSurface opened at case.lua:2 without a Collision handler"},
     {"a constructor's unknown key", "SpriteSurface{Wide = 4}", "SpriteSurface{...}: Wide is no property, event or placement of SpriteSurface"},
     {"a picture of no size", "Picture(0, 10)", "0 x 10 is no picture size"},
     {"a pixel outside", "Picture(4, 4):pixel(4, 0)", "pixel: (4, 0) is outside the 4 x 4 pixels"},
