@@ -100,9 +100,19 @@ int setBound(lua_State* L, const Box* box, int bound, int value) {
                           kBoundNames[bound], bound < 2 ? "place" : "size", describe(L, value).c_str());
     hostsim::Host& host = impl(L).host;
     const host::HostRect r = host.bounds(box->ref);
-    int v[] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    int64_t v[] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
     v[bound] = n;
-    host.setBounds(box->ref, v[0], v[1], v[2], v[3]);
+    // The host holds the edges as 16-bit values: what they cannot hold is refused, not wrapped.
+    const char* name = box->cls->name.c_str();
+    if (bound >= 2 && n < 0) return luaL_error(L, "%s.%s cannot be %d: a size is 0 or more", name, kBoundNames[bound], static_cast<int>(n));
+    const int axis = bound % 2;
+    if (v[axis] < INT16_MIN || v[axis] + v[axis + 2] > INT16_MAX) {
+        const std::string other = bound < 2 ? "it is " + std::to_string(v[axis + 2]) + (axis == 0 ? " wide" : " high")
+                                            : std::string("its ") + (axis == 0 ? "left" : "top") + " edge is at " + std::to_string(v[axis]);
+        return luaL_error(L, "%s.%s cannot be %d: the control's edges lie within %d to %d in the window, and %s", name, kBoundNames[bound],
+                          static_cast<int>(n), INT16_MIN, INT16_MAX, other.c_str());
+    }
+    host.setBounds(box->ref, static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
     return 0;
 }
 
