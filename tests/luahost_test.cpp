@@ -731,6 +731,29 @@ TEST_F(LuaHostTest, TheWindowIsAGraphicsOfItsSizeThatShowsWhatTheSurfaceDrew) {
     EXPECT_NE(eval("host.openWindow(10, 10)").find("the window is open already"), std::string::npos);
 }
 
+// What a control leaves when it moves or shrinks is the window's background again, and what it still covers keeps its pixels.
+TEST_F(LuaHostTest, TheWindowShowsItsBackgroundWhereASurfaceNoLongerIs) {
+    const struct {
+        const char* change;
+        const char* left;  // a point it left, then one it still covers
+        const char* kept;
+    } cases[] = {
+        {"s.SurfaceWidth = 100", "150, 50", "50, 50"},
+        {"s.Height = 60", "50, 150", "50, 50"},
+        {"s.SurfaceLeft = 150", "100, 50", "160, 50"},
+        {"s.Top = -150", "50, 100", "50, 10"},
+    };
+    EXPECT_EQ(eval("host.openWindow(400, 300) return 0"), "0");
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("local s = SpriteSurface{Width = 200, Height = 200, Depth = 32} local b = Picture(8, 8) b:fill(0xFF0000)\n"
+                                   "s.Backdrop = b s:Update() ") + c.change + "\n"
+                                   "local answer = host.window:pixel(" + c.left + ") .. ' ' .. host.window:pixel(" + c.kept + ")\n"
+                                   "host.close(s) return answer"),
+                  "16777215 16711680")
+            << c.change;
+    }
+}
+
 // --- debugger output ---
 
 TEST_F(LuaHostTest, DebuggerLinesComeAsTheyAreWrittenHandlersIncluded) {
