@@ -58,9 +58,11 @@ struct LuaHost::Impl {
     bool finishing = false;
     bool finished = false;
 
-    // A handler that failed: its message with the traceback, until the outermost call raises it.
+    // A handler that failed: its error value (a message with the traceback, or the value raised when
+    // it is no string), until the outermost call raises it.
     bool failed = false;
-    std::string failure;
+    std::string failure;  // the message, when the value is one
+    int failureValue = LUA_NOREF;
     uint64_t failures = 0;
 
     std::unordered_map<const void*, const ClassInfo*> byRecord;
@@ -94,6 +96,8 @@ struct LuaHost::Impl {
     void flushCloseRequests();
     // Opens the control at the first method call that the script S makes on it.
     void ensureOpen(lua_State* S, hostsim::Ref control);
+    // The error value on the top of S's stack, which it pops, or a message.
+    void handlerFailed(lua_State* S);
     void handlerFailed(const std::string& message);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
     void openWindow(lua_State* S, int width, int height, const std::string& title);
@@ -185,8 +189,11 @@ int boxToString(lua_State* L);
 void openClasses(lua_State* L);
 // The host library (HostLibrary.cpp).
 void openHostLibrary(lua_State* L);
-// The message handler of every protected call: the message with the stack where it was raised.
+// The message handler of every protected call: a message gets the stack where it was raised; any
+// other value is left as it is, for the caller.
 int traceback(lua_State* L);
+// What an error value says, for a program's own report.
+std::string errorText(lua_State* L, int i);
 
 // The drawing side (Drawing.cpp): Picture, Graphics and the window's Graphics.
 void openDrawing(lua_State* L);

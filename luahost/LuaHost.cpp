@@ -7,20 +7,34 @@ namespace luahost {
 
 using hostsim::Ref;
 
-// The message handler of every protected call: the message with the stack where it was raised.
 int traceback(lua_State* L) {
-    const char* message = lua_tostring(L, 1);
-    if (!message) {
-        if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
-        message = lua_pushfstring(L, "(an error object of type %s)", luaL_typename(L, 1));
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        lua_settop(L, 1);
+        return 1;
     }
+    const char* message = lua_tostring(L, 1);
     // A handler's failure raised again by the call that returned after it already has its stack.
-    if (impl(L).failure == message) {
+    if (!impl(L).failure.empty() && impl(L).failure == message) {
         lua_pushstring(L, message);
         return 1;
     }
     luaL_traceback(L, L, message, 1);
     return 1;
+}
+
+std::string errorText(lua_State* L, int i) {
+    if (lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TNUMBER) {
+        lua_pushvalue(L, i);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    if (luaL_callmeta(L, i, "__tostring")) {
+        std::string text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(an error object whose __tostring answers no string)";
+        lua_pop(L, 1);
+        return text;
+    }
+    return std::string("(an error object of type ") + luaL_typename(L, i) + ")";
 }
 
 // --- the Impl's work ---
@@ -56,7 +70,9 @@ void LuaHost::Impl::afterCall(lua_State* state) {
     drainDebugOutput();
     failed = false;
     ++failures;
-    lua_pushstring(state, failure.c_str());
+    lua_rawgeti(state, LUA_REGISTRYINDEX, failureValue);
+    luaL_unref(state, LUA_REGISTRYINDEX, failureValue);
+    failureValue = LUA_NOREF;
     lua_error(state);
 }
 
@@ -135,8 +151,16 @@ void LuaHost::Impl::closeAllControls(const char* why) {
 }
 
 void LuaHost::Impl::handlerFailed(const std::string& message) {
+    lua_State* S = current ? current : L;
+    lua_pushstring(S, message.c_str());
+    handlerFailed(S);
+}
+
+void LuaHost::Impl::handlerFailed(lua_State* S) {
     failed = true;
-    failure = message;
+    failure = lua_type(S, -1) == LUA_TSTRING ? lua_tostring(S, -1) : "";
+    luaL_unref(S, LUA_REGISTRYINDEX, failureValue);
+    failureValue = luaL_ref(S, LUA_REGISTRYINDEX);
     // A run loop under way stops at its next turn, where the posted call closes every control; the
     // outermost call closes them itself when no loop picked it up.
     const uint64_t which = failures;
@@ -184,10 +208,7 @@ bool LuaHost::runString(const std::string& chunk, const std::string& name, std::
     const int handler = lua_gettop(L);
     int status = luaL_loadbuffer(L, chunk.data(), chunk.size(), ("@" + name).c_str());
     if (status == LUA_OK) status = lua_pcall(L, 0, 0, handler);
-    if (status != LUA_OK) {
-        const char* message = lua_tostring(L, -1);
-        error = message ? message : "an error object that is no string";
-    }
+    if (status != LUA_OK) error = errorText(L, -1);
     lua_settop(L, handler - 1);
     return status == LUA_OK;
 }

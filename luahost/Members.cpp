@@ -213,10 +213,7 @@ void LuaHost::Impl::dispatch(Ref control, const EventInfo* event, const std::vec
     lua_pushlightuserdata(state, &d);
     const int status = lua_pcall(state, 1, 0, base + 1);
     borrows.erase(d.borrow);
-    if (status != LUA_OK) {
-        const char* message = lua_tostring(state, -1);
-        handlerFailed(message ? message : "a handler failed with an error object that is no string");
-    }
+    if (status != LUA_OK) handlerFailed(state);
     lua_settop(state, base);
 }
 

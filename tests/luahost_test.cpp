@@ -668,6 +668,36 @@ TEST_F(LuaHostTest, AHandlerThatFailsInTheRunLoopLeavesTheSurfaceClosedAndNoHand
     EXPECT_EQ(eval("local ok, e = pcall(function() s:Run() end) return e"), "test:1: SpriteSurface.Run: this SpriteSurface was closed when a handler failed");
 }
 
+// An error value that is no string reaches the caller as it was raised, through every call that runs handlers.
+TEST_F(LuaHostTest, AHandlersErrorObjectReachesTheCallerAsItIs) {
+    const struct {
+        const char* name;
+        const char* event;
+        const char* value;
+        const char* call;
+    } cases[] = {
+        {"a table from NextFrame in Run", "NextFrame", "{code = 42}", "s:Run()"},
+        {"a table from NextFrame in Update", "NextFrame", "{code = 42}", "s:Update()"},
+        {"a table from PaintTile in Scroll", "PaintTile", "{code = 42}", "s:Scroll(200, 0)"},
+        {"a table with __tostring", "NextFrame", "setmetatable({}, {__tostring = function() return 'told' end})", "s:Run()"},
+        {"a number", "NextFrame", "42", "s:Run()"},
+        {"false", "NextFrame", "false", "s:Run()"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("local value = ") + c.value + " local s = SpriteSurface() s:Update()\n"
+                       "s." + c.event + " = function() error(value) end\n"
+                       "local ok, got = pcall(function() " + c.call + " end)\n"
+                       "return tostring(not ok and rawequal(got, value)) .. ' ' .. tostring(host.isClosed(s))"),
+                  "true true")
+            << c.name;
+    }
+    // Uncaught, the program says what it was.
+    EXPECT_NE(run("local s = SpriteSurface() s.NextFrame = function() error({}) end s:Run()").find("(an error object of type table)"),
+              std::string::npos);
+    EXPECT_EQ(run("local s = SpriteSurface() s.NextFrame = function() error(setmetatable({}, {__tostring = function() return 'told' end})) end s:Run()"),
+              "told");
+}
+
 // --- keys ---
 
 TEST_F(LuaHostTest, AKeyPressedByNameIsTheOneKeyTestSees) {
