@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,21 @@ struct LuaHost::Impl {
     // Locks that plug-in code handed over with a result, by the object's serial.
     std::map<uint64_t, int> handedOver;
 
+    // The Run loops under way, innermost last, for the limits of Options.
+    struct RunWatch {
+        hostsim::Ref control;
+        int frames;
+        std::chrono::steady_clock::time_point started;
+        bool stopped;
+    };
+    std::vector<RunWatch> runs;
+    // Set from a signal handler; taken at the first safe point that sees it.
+    volatile std::sig_atomic_t interruptPending = 0;
+    bool interruptTaken = false;
+    // A scripted click holds the button down until a run loop's turn has seen it.
+    enum class Click { None, Down, Seen } click = Click::None;
+    uint64_t clickSerial = 0;
+
     std::unique_ptr<livewindow::LiveWindow> live;
     int shownRequests = -1;
     int idleRequests = -1;
@@ -108,7 +124,28 @@ struct LuaHost::Impl {
     // their turns shows the live window.
     void startClock();
     void stopClock();
+
+    // The run loops (RunLoops.cpp). Around the call of a control's Run method:
+    void runBegins(hostsim::Ref control);
+    void runEnds();
+    // At the end of each of a control's frames, and at each turn of a loop where the host sees turns.
+    void frameEnded(hostsim::Ref control);
+    void checkRuns();
+    // A click of the left button, and the button set down or up.
+    void pressClick();
+    void setButton(bool down);
+    // At the end of the outermost call: a click that a loop has seen is over.
+    void endSeenClick();
 };
+
+// What the host knows of a control's run loop: the method that runs it, the one that stops it, and
+// the event that ends each of its frames.
+constexpr const char* kRunMethod = "Run";
+constexpr const char* kStopMethod = "Stop";
+constexpr const char* kFrameEvent = "NextFrame";
+// The host's own handler of a control's frame event, whether the script handles it or not, so that
+// the host sees every frame.
+void watchFrames(LuaHost::Impl& impl, hostsim::Ref control);
 
 class PluginCall {
 public:
@@ -198,7 +235,7 @@ std::string errorText(lua_State* L, int i);
 // The drawing side (Drawing.cpp): Picture, Graphics and the window's Graphics.
 void openDrawing(lua_State* L);
 void pushWindowGraphics(lua_State* L);
-// The keys (Keys.cpp): host.setKey and host.keyScript, and the live window's key names.
+// The keys and the mouse (Keys.cpp): host.setKey, host.keyScript, host.setButton and host.click.
 void openKeys(lua_State* L);
 
 }  // namespace luahost

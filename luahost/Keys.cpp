@@ -1,4 +1,5 @@
-// Keys: host.setKey presses and releases a key as the keyboard would; host.keyScript plays them by frame.
+// Keys and the mouse: host.setKey presses and releases a key as the keyboard would, host.keyScript plays
+// them by frame, host.setButton and host.click work the left mouse button.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -50,13 +51,13 @@ int checkKey(lua_State* L, int i, const char* where) {
                       where, lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : describe(L, i).c_str());
 }
 
-bool checkDown(lua_State* L, int i, const char* where) {
+bool checkDown(lua_State* L, int i, const char* where, const char* what = "a key") {
     if (lua_type(L, i) == LUA_TBOOLEAN) return lua_toboolean(L, i) != 0;
     if (lua_type(L, i) == LUA_TSTRING) {
         if (std::strcmp(lua_tostring(L, i), "down") == 0) return true;
         if (std::strcmp(lua_tostring(L, i), "up") == 0) return false;
     }
-    return luaL_error(L, "%s: a key goes down (true or \"down\") or up (false or \"up\"), not %s", where, describe(L, i).c_str()) != 0;
+    return luaL_error(L, "%s: %s goes down (true or \"down\") or up (false or \"up\"), not %s", where, what, describe(L, i).c_str()) != 0;
 }
 
 int setKey(lua_State* L) {
@@ -154,14 +155,25 @@ int keyScript(lua_State* L) {
     return 1;
 }
 
+// host.setButton(down): the left mouse button held down or let go, as GetAsyncKeyState reports it.
+int setButton(lua_State* L) {
+    impl(L).setButton(checkDown(L, 1, "host.setButton(down)", "the button"));
+    return 0;
+}
+
+// host.click(): the left button pressed and let go again, seen by a run loop as a real click.
+int click(lua_State* L) {
+    if (lua_gettop(L) != 0) return luaL_error(L, "host.click takes nothing, not %s", describe(L, 1).c_str());
+    impl(L).pressClick();
+    return 0;
+}
+
 }  // namespace
 
 void openKeys(lua_State* L) {
     lua_getglobal(L, "host");
-    lua_pushcfunction(L, setKey);
-    lua_setfield(L, -2, "setKey");
-    lua_pushcfunction(L, keyScript);
-    lua_setfield(L, -2, "keyScript");
+    const luaL_Reg functions[] = {{"setKey", setKey}, {"keyScript", keyScript}, {"setButton", setButton}, {"click", click}, {nullptr, nullptr}};
+    luaL_setfuncs(L, functions, 0);
     lua_pop(L, 1);
 }
 

@@ -63,6 +63,7 @@ void LuaHost::Impl::afterCall(lua_State* state) {
     if (depth > 0) return;
     flushCloseRequests();
     flushCollected();
+    endSeenClick();
     presentLive(false);
     if (!failed) return;
     // The whole program stops with a handler's failure, as when its window closes.

@@ -137,7 +137,7 @@ int setEvent(lua_State* L, Box* box, const EventInfo& e, int value) {
     lua_setfield(L, -2, e.declaration.name.c_str());
     lua_pop(L, 1);
     if (lua_isnil(L, value)) {
-        I.host.removeEvent(box->ref, e.declaration.name);
+        if (e.declaration.name != kFrameEvent) I.host.removeEvent(box->ref, e.declaration.name);
     } else {
         LuaHost::Impl* self = &I;
         const Ref control = box->ref;
@@ -202,6 +202,7 @@ int setMember(lua_State* L, Box* box, const Member& m, int value) {
 }
 
 void LuaHost::Impl::dispatch(Ref control, const EventInfo* event, const std::vector<intptr_t>& args) {
+    if (event->declaration.name == kFrameEvent) frameEnded(control);
     if (failed || finishing || closeRequests.count(control)) return;
     lua_State* state = current ? current : L;
     if (!lua_checkstack(state, 4)) return handlerFailed("no stack left for a handler of " + event->declaration.name);

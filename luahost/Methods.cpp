@@ -52,11 +52,14 @@ int callMethod(lua_State* L) {
     if (self) words.push_back(reinterpret_cast<intptr_t>(self->ref));
     for (size_t k = 0; k < m.parameters.size(); ++k) words.push_back(toWord(L, first + static_cast<int>(k), m.parameters[k], strings));
     if (self && self->cls->isControl) I.ensureOpen(L, self->ref);
+    const bool loop = self && self->cls->isControl && m.declaration.name == kRunMethod;
+    if (loop) I.runBegins(self->ref);
     intptr_t result;
     {
         PluginCall call(I, L);
         result = hostsim::callWords(m.record->function, words);
     }
+    if (loop) I.runEnds();
     for (Ref s : strings) I.host.release(s);
     if (m.hasResult) pushWord(L, result, m.result, true);
     I.afterCall(L);
@@ -93,7 +96,10 @@ int construct(lua_State* L) {
         PluginCall call(I, L);
         ref = I.host.newInstance(cls->name);
     }
-    if (cls->isControl) I.controls[ref] = ControlState{};
+    if (cls->isControl) {
+        I.controls[ref] = ControlState{};
+        watchFrames(I, ref);
+    }
     pushRef(L, ref, true);
     I.afterCall(L);
     if (given == 1) {

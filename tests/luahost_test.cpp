@@ -734,6 +734,70 @@ TEST_F(LuaHostTest, AKeyScriptPressesItsKeysAtTheirFramesFromATableOrAFile) {
     EXPECT_NE(eval("host.keyScript([[" + file + "]])").find("keys.txt:1: a key goes down"), std::string::npos);
 }
 
+// --- the mouse, and the limits on a run ---
+
+// A scripted click is seen by the loop as a real one: with ClickToStop it ends the Run after that turn,
+// and afterwards the button is up again, so that the next Run goes on until it is stopped.
+TEST_F(LuaHostTest, AScriptedClickEndsARunAsARealOneWould) {
+    const struct {
+        const char* name;
+        const char* code;  // frames of the first Run, then of the second, which stops itself at 5
+        const char* want;
+    } cases[] = {
+        {"a click in a frame", "s.NextFrame = function(c) n = n + 1 if n == 3 then host.click() end end", "3 5"},
+        {"a click before the Run", "s.NextFrame = function(c) n = n + 1 end host.click()", "1 5"},
+        {"a click before Update and Run", "s.NextFrame = function(c) n = n + 1 end host.click() s:Update() n = 0", "1 5"},
+        {"the button held down", "s.NextFrame = function(c) n = n + 1 if n == 4 then host.setButton(true) end end", "4 1"},
+        {"a click without ClickToStop", "s.ClickToStop = false s.NextFrame = function(c) n = n + 1 if n == 2 then host.click() end "
+                                        "if n == 7 then c:Stop() end end", "7 5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("local s = SpriteSurface() n = 0\n") + c.code + "\ns:Run() local first = n\n"
+                       "n = 0 s.ClickToStop = true s.NextFrame = function(c) n = n + 1 if n == 5 then c:Stop() end end s:Run()\n"
+                       "host.setButton(false) host.close(s) return first .. ' ' .. n"),
+                  c.want)
+            << c.name;
+    }
+    EXPECT_NE(eval("host.setButton(1)").find("host.setButton(down): the button goes down (true or \"down\")"), std::string::npos);
+}
+
+// The limits of tarnwick_play's --frames and --seconds stop every Run, however many there are.
+TEST(LuaRunLimitsTest, EachRunStopsAtTheLimitAndTheScriptGoesOn) {
+    for (const auto& [frames, seconds] : {std::pair{25, 0.0}, {0, 0.05}}) {
+        hostsim::Host host;
+        host.loadPlugin("tarnwick");
+        luahost::Options options;
+        options.window = false;
+        options.runFrames = frames;
+        options.runSeconds = seconds;
+        {
+            luahost::LuaHost lua(host, options);
+            std::string error;
+            EXPECT_TRUE(lua.runString("counts = {}\n"
+                                      "for run = 1, 3 do\n"
+                                      "  local s = SpriteSurface() local n = 0 s.NextFrame = function() n = n + 1 end\n"
+                                      "  s:Run() counts[run] = n\n"
+                                      "end\n"
+                                      "local inner = SpriteSurface() local nested = 0 inner.NextFrame = function() nested = nested + 1 end\n"
+                                      "local outer = SpriteSurface() local once outer.NextFrame = function() if not once then once = true inner:Run() end end\n"
+                                      "outer:Run() counts[4] = nested",
+                                      "limits.lua", error))
+                << error;
+            lua_State* L = lua.state();
+            for (int run = 1; run <= 4; ++run) {
+                lua_getglobal(L, "counts");
+                lua_rawgeti(L, -1, run);
+                const lua_Integer n = lua_tointeger(L, -1);
+                lua_pop(L, 2);
+                if (frames) EXPECT_EQ(n, frames) << "run " << run << ": as many frames as the limit";
+                else EXPECT_GT(n, 0) << "run " << run << ": frames until the time was up";
+            }
+            lua.finish();
+        }
+        EXPECT_EQ(host.report(), "");
+    }
+}
+
 // --- pictures ---
 
 TEST_F(LuaHostTest, PicturesAreMadeFilledReadWrittenAndSavedAndLoadedAgain) {
