@@ -235,7 +235,7 @@ std::string errorText(lua_State* L, int i);
 // The drawing side (Drawing.cpp): Picture, Graphics and the window's Graphics.
 void openDrawing(lua_State* L);
 void pushWindowGraphics(lua_State* L);
-// The keys and the mouse (Keys.cpp): host.setKey, host.keyScript, host.setButton and host.click.
+// The keys and the mouse (Keys.cpp): the keys table, host.setKey, host.keyScript, host.setButton and host.click.
 void openKeys(lua_State* L);
 
 }  // namespace luahost

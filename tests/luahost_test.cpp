@@ -10,10 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#ifdef _WIN32
 #include <windows.h>
+#ifdef _WIN32
 #include <psapi.h>
 #else
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include "HostSim.h"
 #include "Internal.h"
 #include "LuaHost.h"
+#include "Reference.h"
 
 namespace {
 
@@ -715,6 +717,30 @@ TEST_F(LuaHostTest, AKeyPressedByNameIsTheOneKeyTestSees) {
         EXPECT_EQ(down, c.code == 3676 ? "36,76" : std::to_string(c.code)) << c.name;
     }
     EXPECT_EQ(eval("local n = 0 for k = 0, 127 do if s:KeyTest(k) then n = n + 1 end end return n"), "0") << "all up again";
+}
+
+// keys.NAME, host.setKey("NAME") and the reference's table of keys are one table: each name gives the
+// code the reference lists, and pressing it sets the virtual key listed, which KeyTest reads as that code.
+TEST_F(LuaHostTest, TheKeysTableHostSetKeyAndTheReferenceAgree) {
+    std::istringstream rows(hostsim::referenceKeyTable());
+    std::vector<std::tuple<std::string, int, int>> listed;
+    for (std::string line; std::getline(rows, line);) {
+        char name[32];
+        int code = 0, virtualKey = 0;
+        if (std::sscanf(line.c_str(), "| %31s | %d | 0x%x |", name, &code, &virtualKey) == 3) listed.emplace_back(name, code, virtualKey);
+    }
+    ASSERT_FALSE(listed.empty()) << hostsim::referenceKeyTable();
+    EXPECT_EQ(eval("s = SpriteSurface() local n = 0 for name, code in pairs(keys) do n = n + 1 end return n"), std::to_string(listed.size()))
+        << "the names in keys are the reference's";
+    for (const auto& [name, code, virtualKey] : listed) {
+        const std::string key = "'" + name + "'";
+        EXPECT_EQ(eval("return keys[" + key + "]"), std::to_string(code)) << name;
+        EXPECT_EQ(eval("host.setKey(" + key + ", true) return tostring(s:KeyTest(keys[" + key + "]))"), "true") << name;
+        BYTE state[256];
+        ASSERT_TRUE(GetKeyboardState(state));
+        EXPECT_TRUE(state[virtualKey] & 0x80) << name << ": the virtual key the reference lists";
+        EXPECT_EQ(eval("host.setKey(" + key + ", false) return tostring(s:KeyTest(keys[" + key + "]))"), "false") << name;
+    }
 }
 
 TEST_F(LuaHostTest, AKeyScriptPressesItsKeysAtTheirFramesFromATableOrAFile) {
