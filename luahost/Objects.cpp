@@ -1,6 +1,8 @@
 // The host's objects in Lua: the boxes that hold their references, the cache that keeps one box per reference, and an instance's metatable.
 #include "Internal.h"
 
+#include <algorithm>
+
 namespace luahost {
 
 using hostsim::Ref;
@@ -192,8 +194,9 @@ void pushRef(lua_State* L, Ref ref, bool carriesLock) {
     lua_remove(L, -2);
     // The collector sees only what Lua allocates: the pixels count as if Lua had allocated them, so that
     // pictures a script makes and drops are collected in step with how fast it makes them.
+    // The step is kept within what the collector's 32-bit count of bytes holds.
     if (kind == BoxKind::Picture) {
-        const int64_t kilobytes = int64_t{I.host.width(ref)} * I.host.height(ref) * 4 / 1024;
+        const int64_t kilobytes = std::min<int64_t>(int64_t{I.host.width(ref)} * I.host.height(ref) * 4 / 1024, 1 << 19);
         if (kilobytes > 0) lua_gc(L, LUA_GCSTEP, static_cast<int>(kilobytes));
     }
 }
