@@ -115,6 +115,8 @@ struct LuaHost::Impl {
     // The error value on the top of S's stack, which it pops, or a message.
     void handlerFailed(lua_State* S);
     void handlerFailed(const std::string& message);
+    // The host's handler of the control's event, which dispatch() hands to the script's function.
+    void listen(hostsim::Ref control, const EventInfo* event);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
     void openWindow(lua_State* S, int width, int height, const std::string& title);
     // Shows the window when plug-in code has drawn into it since, and handles the live window's events.

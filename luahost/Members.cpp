@@ -139,11 +139,7 @@ int setEvent(lua_State* L, Box* box, const EventInfo& e, int value) {
     if (lua_isnil(L, value)) {
         if (e.declaration.name != kFrameEvent) I.host.removeEvent(box->ref, e.declaration.name);
     } else {
-        LuaHost::Impl* self = &I;
-        const Ref control = box->ref;
-        const EventInfo* event = &e;
-        I.host.onEvent(control, e.declaration.name,
-                       [self, control, event](const std::vector<intptr_t>& args) { self->dispatch(control, event, args); });
+        I.listen(box->ref, &e);
     }
     return 0;
 }
@@ -199,6 +195,10 @@ int setMember(lua_State* L, Box* box, const Member& m, int value) {
         case Member::Bound: return setBound(L, box, m.bound, value);
     }
     return 0;
+}
+
+void LuaHost::Impl::listen(Ref control, const EventInfo* event) {
+    host.onEvent(control, event->declaration.name, [this, control, event](const std::vector<intptr_t>& args) { dispatch(control, event, args); });
 }
 
 void LuaHost::Impl::dispatch(Ref control, const EventInfo* event, const std::vector<intptr_t>& args) {

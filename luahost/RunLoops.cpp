@@ -38,12 +38,7 @@ void watchFrames(LuaHost::Impl& I, Ref control) {
     const auto it = o ? I.byRecord.find(o->record) : I.byRecord.end();
     if (it == I.byRecord.end()) return;
     for (const EventInfo& e : it->second->events)
-        if (e.declaration.name == kFrameEvent) {
-            LuaHost::Impl* self = &I;
-            const EventInfo* event = &e;
-            I.host.onEvent(control, e.declaration.name,
-                           [self, control, event](const std::vector<intptr_t>& args) { self->dispatch(control, event, args); });
-        }
+        if (e.declaration.name == kFrameEvent) I.listen(control, &e);
 }
 
 void LuaHost::Impl::runBegins(Ref control) { runs.push_back({control, 0, std::chrono::steady_clock::now(), false}); }

@@ -440,7 +440,13 @@ TEST_F(LuaHostTest, TheCollectorGivesBackWhatTheScriptLetGo) {
 // The collector knows what a picture's pixels cost: a 3 MB picture made every frame and dropped again
 // is given back in step, where a 32-bit process would otherwise run out of memory.
 TEST_F(LuaHostTest, APictureMadeEveryFrameIsGivenBackInStep) {
-    constexpr double kLimit = 300;
+    // AddressSanitizer holds on to what is freed a while (256 MB by default), to catch late uses.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr double kHeldBySanitizer = 256;
+#else
+    constexpr double kHeldBySanitizer = 0;
+#endif
+    constexpr double kLimit = 300 + kHeldBySanitizer;
     lua_pushcfunction(lua->state(), [](lua_State* L) {
         lua_pushnumber(L, peakMegabytes());
         return 1;
