@@ -106,6 +106,8 @@ struct LuaHost::Impl {
     void afterCall(lua_State* L);
     void drainDebugOutput();
     void noteHandedOver(hostsim::Ref ref);
+    // The class of a live instance of one of the plug-ins' classes, or null.
+    const ClassInfo* classOf(hostsim::Ref instance) const;
     void flushCollected();
     void closeControl(hostsim::Ref control, const char* why);
     void closeAllControls(const char* why);

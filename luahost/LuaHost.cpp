@@ -131,9 +131,14 @@ void LuaHost::Impl::closeControl(Ref control, const char* why) {
         PluginCall call(*this, current ? current : L);
         host.behave(control, host::kCloseSlot);
     }
-    if (const hostsim::Host::Object* o = host.object(control))
-        if (const ClassInfo* cls = byRecord.count(o->record) ? byRecord.at(o->record) : nullptr)
-            for (const EventInfo& e : cls->events) host.removeEvent(control, e.declaration.name);
+    if (const ClassInfo* cls = classOf(control))
+        for (const EventInfo& e : cls->events) host.removeEvent(control, e.declaration.name);
+}
+
+const ClassInfo* LuaHost::Impl::classOf(Ref instance) const {
+    const hostsim::Host::Object* o = host.object(instance);
+    const auto it = o ? byRecord.find(o->record) : byRecord.end();
+    return it == byRecord.end() ? nullptr : it->second;
 }
 
 void LuaHost::Impl::flushCloseRequests() {

@@ -10,10 +10,9 @@ using hostsim::Ref;
 namespace {
 
 const MethodInfo* stopMethodOf(const LuaHost::Impl& I, Ref control) {
-    const hostsim::Host::Object* o = I.host.object(control);
-    const auto it = o ? I.byRecord.find(o->record) : I.byRecord.end();
-    if (it == I.byRecord.end()) return nullptr;
-    for (const MethodInfo& m : it->second->methods)
+    const ClassInfo* cls = I.classOf(control);
+    if (!cls) return nullptr;
+    for (const MethodInfo& m : cls->methods)
         if (m.declaration.name == kStopMethod && m.parameters.empty()) return &m;
     return nullptr;
 }
@@ -34,10 +33,9 @@ void interruptHook(lua_State* L, lua_Debug*) {
 }  // namespace
 
 void watchFrames(LuaHost::Impl& I, Ref control) {
-    const hostsim::Host::Object* o = I.host.object(control);
-    const auto it = o ? I.byRecord.find(o->record) : I.byRecord.end();
-    if (it == I.byRecord.end()) return;
-    for (const EventInfo& e : it->second->events)
+    const ClassInfo* cls = I.classOf(control);
+    if (!cls) return;
+    for (const EventInfo& e : cls->events)
         if (e.declaration.name == kFrameEvent) I.listen(control, &e);
 }
 
