@@ -123,6 +123,9 @@ public:
     void clearProtocolErrors() { errors_.clear(); }
 
     // Control bounds in the window, as GetControlBounds reports them and ctlPosSetter changes them.
+    // Where a move or a shrink leaves the window, a control that is open (between its open and its
+    // close behaviour) leaves the window's background, and the open controls there are asked to
+    // redraw (the paint message is posted), as a host's window does.
     void setBounds(Ref control, int left, int top, int width, int height);
     host::HostRect bounds(Ref control) const;
 
@@ -166,7 +169,9 @@ public:
     int height(Ref pictureOrGraphics) const;
     PixelRows pixelRows(Ref pictureOrGraphics);
 
-    // The window that holds the controls; its backing store is a 32-bit DIB (the screen).
+    // The window that holds the controls; its backing store is a 32-bit DIB (the screen), white where
+    // no control has drawn.
+    static constexpr uint32_t kWindowBackground = 0xFFFFFF;
     Ref openWindow(int width, int height);
     Ref window() const { return window_; }
     uint32_t windowPixel(int x, int y) const { return pixel(window_, x, y); }
@@ -225,6 +230,7 @@ public:
         std::function<void()> destroy;
         const void* record = nullptr;  // class or control record of an instance
         bool isControl = false;
+        bool open = false;  // a control between its open and close behaviour: it shows in the window
         host::HostRect bounds{0, 0, 0, 0};
         std::string label;
         uint64_t serial = 0;  // creation order; an address may be reused, a serial never
@@ -241,6 +247,8 @@ public:
 private:
     void unload();
     void closeMessages();
+    // After the control's bounds went from `before` to what they are now.
+    void repaintVacated(Ref control, const host::HostRect& before);
     struct RecordTables {
         const host::PropertyRecord* properties;
         int propertyCount;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
 #include "Declaration.h"
+#include "surface/KeyTable.h"
 
 namespace hostsim {
 
@@ -221,6 +223,22 @@ std::string writeReference(Host& host, const std::vector<ReferenceSection>& sect
             }
             out << codeBlock(lua);
         }
+    }
+    out << referenceKeyTable();
+    return out.str();
+}
+
+std::string referenceKeyTable() {
+    std::ostringstream out;
+    out << "\n## Keys\n\n"
+           "The keys that `KeyTest` knows, by the code it takes for each (the host's key code), with the Windows\n"
+           "virtual-key code whose state it reads; a code that is not here is never down. In Lua, `keys.NAME` is\n"
+           "the key's code for `KeyTest` (`keys[\"1\"]` for a digit), and `host.setKey(\"NAME\", down)` presses it.\n\n"
+           "| key | code for `KeyTest` | virtual-key code |\n|---|---|---|\n";
+    for (const tarnwick::KeyEntry& key : tarnwick::kKeyTable) {
+        char virtualKey[8];
+        std::snprintf(virtualKey, sizeof virtualKey, "0x%02X", key.virtualKey);
+        out << "| " << key.name << " | " << int{key.hostCode} << " | " << virtualKey << " |\n";
     }
     return out.str();
 }

@@ -30,6 +30,10 @@ std::vector<std::string> referenceKeys(const Host& host, const std::vector<Refer
 // the purpose, which is let go again. An entry without a note gets "(no description)".
 std::string writeReference(Host& host, const std::vector<ReferenceSection>& sections, const ReferenceNotes& notes);
 
+// The keys of KeyTest as a Markdown table: each key's name (a script's keys.NAME and host.setKey's
+// "NAME"), its code for KeyTest and the virtual-key code that it reads. The reference ends with it.
+std::string referenceKeyTable();
+
 // Loads both plug-ins into the host, one section each.
 std::vector<ReferenceSection> loadBothPlugins(Host& host);
 

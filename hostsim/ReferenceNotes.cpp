@@ -50,13 +50,19 @@ const ReferenceNotes& referenceNotes() {
          "rounded up; 0 or less gives 0, where nothing is drawn). A change while the program runs rebuilds the "
          "buffers and paints every tile again."},
         {"SpriteSurface.SurfaceWidth",
-         "The control's width in the window, as laid out; setting it resizes the control (below 1 is ignored), and "
-         "the buffers follow at the next redraw, `Update` or `Run`."},
+         "The control's width in the window, as laid out; setting it resizes the control (below 1 is ignored; "
+         "more than fits before the window's last column, 32767, is kept to what fits), and the buffers follow at "
+         "the next redraw, `Update` or `Run`."},
         {"SpriteSurface.SurfaceHeight",
-         "The control's height in the window, as laid out; setting it resizes the control (below 1 is ignored), and "
-         "the buffers follow at the next redraw, `Update` or `Run`."},
-        {"SpriteSurface.SurfaceLeft", "The control's left edge in the window; setting it moves the control."},
-        {"SpriteSurface.SurfaceTop", "The control's top edge in the window; setting it moves the control."},
+         "The control's height in the window, as laid out; setting it resizes the control (below 1 is ignored; "
+         "more than fits before the window's last row, 32767, is kept to what fits), and the buffers follow at the "
+         "next redraw, `Update` or `Run`."},
+        {"SpriteSurface.SurfaceLeft",
+         "The control's left edge in the window; setting it moves the control, kept from -32768 to where its right "
+         "edge is 32767."},
+        {"SpriteSurface.SurfaceTop",
+         "The control's top edge in the window; setting it moves the control, kept from -32768 to where its bottom "
+         "edge is 32767."},
         {"SpriteSurface.ScrollY",
          "The plane's row at the view's top edge. Written directly, the view moves there with the next frame; "
          "`Scroll` moves it by an amount."},
@@ -75,9 +81,10 @@ const ReferenceNotes& referenceNotes() {
          "surface one priority above the highest there, and answers it."},
         {"SpriteSurface.Attach", "Puts a sprite on this surface, taking it off the surface it was on."},
         {"SpriteSurface.KeyTest",
-         "Whether the key of the host's key code is down (123 left arrow, 124 right, 125 down, 126 up, 49 space, "
-         "...). While `Run` animates it answers what the keyboard held when the last frame ended; otherwise it reads "
-         "the keyboard now. A code that names no key answers False."},
+         "Whether the key of the host's key code is down (123 left arrow, 124 right, 125 down, 126 up, 49 space; "
+         "every key is under Keys below, and is `keys.NAME` in Lua). While `Run` animates it answers what the "
+         "keyboard held when the last frame ended; otherwise it reads the keyboard now. A code that names no key "
+         "answers False."},
         {"SpriteSurface.Scroll",
          "Moves the view by `dx`, `dy` pixels over the plane: the tile layer shifts and `PaintTile` paints the tiles "
          "that come in. Shown at once when no loop runs; a running loop shows it with its next frame."},

@@ -83,8 +83,14 @@ int loadPicture(lua_State* L) {
 }
 
 int drawableIndex(lua_State* L) {
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    // Closing again is no use, and no error either.
+    if (key && std::strcmp(key, "close") == 0) {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) return 1;
+        lua_pop(L, 1);
+    }
     Box* box = checkDrawable(L, 1, "a picture's member");
-    const char* key = lua_tostring(L, 2);
     if (key && (std::strcmp(key, "Width") == 0 || std::strcmp(key, "Height") == 0)) {
         hostsim::Host& host = impl(L).host;
         lua_pushinteger(L, key[0] == 'W' ? host.width(box->ref) : host.height(box->ref));
@@ -93,7 +99,8 @@ int drawableIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL)
         return luaL_error(L, "a %s has Width, Height and the methods pixel, setPixel, fill, fillRect, drawPicture, pixels, "
-                             "setPixels, save, text and textSize; not %s", box->kind == BoxKind::Picture ? "Picture" : "Graphics", key ? key : "that");
+                             "setPixels%s, save, text and textSize; not %s", box->kind == BoxKind::Picture ? "Picture" : "Graphics",
+                          box->kind == BoxKind::Picture ? ", close" : "", key ? key : "that");
     return 1;
 }
 
@@ -202,6 +209,14 @@ int save(lua_State* L) {
     return 0;
 }
 
+// Gives the pixels back now rather than when the collector finds the picture; a second close does nothing.
+int closePicture(lua_State* L) {
+    Box* box = toBox(L, 1);
+    if (!box || box->kind != BoxKind::Picture) return luaL_error(L, "close needs a Picture (write p:close()), not %s", describe(L, 1).c_str());
+    closeBox(L, box, "is closed (picture:close)");
+    return 0;
+}
+
 void makeMetatable(lua_State* L, const char* name) {
     luaL_newmetatable(L, name);
     markHostMetatable(L);
@@ -211,6 +226,10 @@ void makeMetatable(lua_State* L, const char* name) {
     lua_newtable(L);
     luaL_setfuncs(L, methods, 0);
     luaL_setfuncs(L, textMethods, 0);
+    if (std::strcmp(name, "host.Picture") == 0) {
+        lua_pushcfunction(L, closePicture);
+        lua_setfield(L, -2, "close");
+    }
     lua_pushcclosure(L, drawableIndex, 1);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, drawableNewIndex);

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,8 @@ struct Member {
 struct ControlState {
     bool opened = false;
     bool closed = false;
+    std::string openedAt;              // the script's place of the call that opened it
+    std::set<std::string> openedWith;  // the events taken only at open that had a handler then
 };
 
 struct LuaHost::Impl {
@@ -56,9 +59,11 @@ struct LuaHost::Impl {
     bool finishing = false;
     bool finished = false;
 
-    // A handler that failed: its message with the traceback, until the outermost call raises it.
+    // A handler that failed: its error value (a message with the traceback, or the value raised when
+    // it is no string), until the outermost call raises it.
     bool failed = false;
-    std::string failure;
+    std::string failure;  // the message, when the value is one
+    int failureValue = LUA_NOREF;
     uint64_t failures = 0;
 
     std::unordered_map<const void*, const ClassInfo*> byRecord;
@@ -70,6 +75,21 @@ struct LuaHost::Impl {
     uint64_t nextBorrow = 1;
     std::set<uint64_t> borrows;
     std::vector<std::string> keptAtExit;
+
+    // The Run loops under way, innermost last, for the limits of Options.
+    struct RunWatch {
+        hostsim::Ref control;
+        int frames;
+        std::chrono::steady_clock::time_point started;
+        bool stopped;
+    };
+    std::vector<RunWatch> runs;
+    // Set from a signal handler; taken at the first safe point that sees it.
+    volatile std::sig_atomic_t interruptPending = 0;
+    bool interruptTaken = false;
+    // A scripted click holds the button down until a run loop's turn has seen it.
+    enum class Click { None, Down, Seen } click = Click::None;
+    uint64_t clickSerial = 0;
 
     std::unique_ptr<livewindow::LiveWindow> live;
     int shownRequests = -1;
@@ -84,12 +104,19 @@ struct LuaHost::Impl {
     void afterCall(lua_State* L);
     void drainDebugOutput();
     void noteHandedOver(hostsim::Ref ref);
+    // The class of a live instance of one of the plug-ins' classes, or null.
+    const ClassInfo* classOf(hostsim::Ref instance) const;
     void flushCollected();
     void closeControl(hostsim::Ref control, const char* why);
     void closeAllControls(const char* why);
     void flushCloseRequests();
-    void ensureOpen(hostsim::Ref control);
+    // Opens the control at the first method call that the script S makes on it.
+    void ensureOpen(lua_State* S, hostsim::Ref control);
+    // The error value on the top of S's stack, which it pops, or a message.
+    void handlerFailed(lua_State* S);
     void handlerFailed(const std::string& message);
+    // The host's handler of the control's event, which dispatch() hands to the script's function.
+    void listen(hostsim::Ref control, const EventInfo* event);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
     void openWindow(lua_State* S, int width, int height, const std::string& title);
     // Shows the window when plug-in code has drawn into it since, and handles the live window's events.
@@ -99,7 +126,28 @@ struct LuaHost::Impl {
     // their turns shows the live window.
     void startClock();
     void stopClock();
+
+    // The run loops (RunLoops.cpp). Around the call of a control's Run method:
+    void runBegins(hostsim::Ref control);
+    void runEnds();
+    // At the end of each of a control's frames, and at each turn of a loop where the host sees turns.
+    void frameEnded(hostsim::Ref control);
+    void checkRuns();
+    // A click of the left button, and the button set down or up.
+    void pressClick();
+    void setButton(bool down);
+    // At the end of the outermost call: a click that a loop has seen is over.
+    void endSeenClick();
 };
+
+// What the host knows of a control's run loop: the method that runs it, the one that stops it, and
+// the event that ends each of its frames.
+constexpr const char* kRunMethod = "Run";
+constexpr const char* kStopMethod = "Stop";
+constexpr const char* kFrameEvent = "NextFrame";
+// The host's own handler of a control's frame event, whether the script handles it or not, so that
+// the host sees every frame.
+void watchFrames(LuaHost::Impl& impl, hostsim::Ref control);
 
 class PluginCall {
 public:
@@ -121,6 +169,42 @@ private:
 
 LuaHost::Impl& impl(lua_State* L);
 
+// --- values (Values.cpp) ---
+
+// "a Sprite", "an Integer".
+std::string typeArticle(const std::string& name);
+// A Lua integer within the Integer range.
+bool toInteger(lua_State* L, int i, int32_t& out);
+// Empty when the value at i suits the type; otherwise what was wrong, for the message.
+std::string mismatch(lua_State* L, int i, const Type& type, bool nilAllowed);
+// The word of a value that mismatch() accepted; strings become host strings, released by the caller.
+intptr_t toWord(lua_State* L, int i, const Type& type, std::vector<hostsim::Ref>& strings);
+// Pushes the value of a word that plug-in code answered or passed. `carriesLock`: a function's
+// result, whose references come with a lock for the host.
+void pushWord(lua_State* L, intptr_t word, const Type& type, bool carriesLock);
+
+// --- properties, placement and events (Members.cpp) ---
+
+extern const char* const kBoundNames[4];
+// Whether a control looks for a handler of the event only when it opens.
+bool takenAtOpen(const EventInfo& e);
+int getMember(lua_State* L, Box* box, const Member& m);
+int setMember(lua_State* L, Box* box, const Member& m, int value);
+
+// --- objects (Objects.cpp) ---
+
+// The cache of boxes by reference, whose values are weak.
+void openObjects(lua_State* L);
+// Pushes the box cached for the reference, or nil; answers the pushed value's type.
+int pushCached(lua_State* L, hostsim::Ref ref);
+// Takes the box out of the cache, if it is the one cached for its reference.
+void forgetCached(lua_State* L, const Box* box);
+// Closes the box for the script: any later use is an error. What it held goes back to the host at
+// once, a control's excepted, which the collector lets go after the control's close.
+void closeBox(lua_State* L, Box* box, const char* why);
+// The metatable of a class's instances, whose members are named in the table at `names`; answers its registry reference.
+int newClassMetatable(lua_State* L, const ClassInfo* cls, int names);
+
 // Pushes the Lua value of a reference: the same box for as long as the script keeps it, nil for
 // null. `carriesLock`: the reference came with a lock for the host (a function's result), which
 // the box takes over, or gives back when a box exists already.
@@ -140,10 +224,20 @@ void markHostMetatable(lua_State* L);
 int boxGc(lua_State* L);
 int boxToString(lua_State* L);
 
+// The classes and controls with their methods and constructors, and the global methods (Methods.cpp).
+void openClasses(lua_State* L);
+// The host library (HostLibrary.cpp).
+void openHostLibrary(lua_State* L);
+// The message handler of every protected call: a message gets the stack where it was raised; any
+// other value is left as it is, for the caller.
+int traceback(lua_State* L);
+// What an error value says, for a program's own report.
+std::string errorText(lua_State* L, int i);
+
 // The drawing side (Drawing.cpp): Picture, Graphics and the window's Graphics.
 void openDrawing(lua_State* L);
 void pushWindowGraphics(lua_State* L);
-// The keys (Keys.cpp): host.setKey and host.keyScript, and the live window's key names.
+// The keys and the mouse (Keys.cpp): the keys table, host.setKey, host.keyScript, host.setButton and host.click.
 void openKeys(lua_State* L);
 
 }  // namespace luahost

@@ -1,39 +1,31 @@
-// Keys: host.setKey presses and releases a key as the keyboard would; host.keyScript plays them by frame.
-#include <cctype>
+// Keys and the mouse: the keys table of KeyTest's codes, host.setKey pressing and releasing a key by the same
+// names as the keyboard would, host.keyScript playing them by frame, host.setButton and host.click.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "Internal.h"
+#include "surface/KeyTable.h"
 
 namespace luahost {
 
 namespace {
 
-// Windows virtual-key codes by name, as the host's key state holds them.
-struct KeyName {
+// The names of the key table, and the keys on each side that the key table reads as one.
+const struct {
     const char* name;
     int virtualKey;
-};
-const KeyName kKeyNames[] = {
-    {"Left", 0x25},     {"Up", 0x26},        {"Right", 0x27},       {"Down", 0x28},     {"Space", 0x20},
-    {"Return", 0x0D},   {"Enter", 0x0D},     {"Escape", 0x1B},      {"Tab", 0x09},      {"Backspace", 0x08},
-    {"Shift", 0x10},    {"Control", 0x11},   {"Alt", 0x12},         {"LeftShift", 0xA0}, {"RightShift", 0xA1},
-    {"LeftControl", 0xA2}, {"RightControl", 0xA3}, {"LeftAlt", 0xA4}, {"RightAlt", 0xA5}, {"Insert", 0x2D},
-    {"Delete", 0x2E},   {"Home", 0x24},      {"End", 0x23},         {"PageUp", 0x21},   {"PageDown", 0x22},
-};
+} kSides[] = {{"LeftShift", VK_LSHIFT}, {"RightShift", VK_RSHIFT}, {"LeftControl", VK_LCONTROL},
+               {"RightControl", VK_RCONTROL}, {"LeftAlt", VK_LMENU},   {"RightAlt", VK_RMENU}};
 
-// 0 when the name is no key's.
+// The virtual-key code of a key's name; 0 when the name is no key's.
 int keyByName(const std::string& name) {
-    for (const KeyName& k : kKeyNames)
+    for (const tarnwick::KeyEntry& k : tarnwick::kKeyTable)
         if (name == k.name) return k.virtualKey;
-    if (name.size() == 1 && (std::isupper(static_cast<unsigned char>(name[0])) || std::isdigit(static_cast<unsigned char>(name[0]))))
-        return name[0];
-    if (name.size() >= 2 && name[0] == 'F') {
-        const int n = std::atoi(name.c_str() + 1);
-        if (n >= 1 && n <= 12 && name == "F" + std::to_string(n)) return 0x6F + n;
-    }
+    for (const auto& k : kSides)
+        if (name == k.name) return k.virtualKey;
     return 0;
 }
 
@@ -45,18 +37,19 @@ int checkKey(lua_State* L, int i, const char* where) {
     } else if (lua_type(L, i) == LUA_TSTRING) {
         if (const int key = keyByName(lua_tostring(L, i))) return key;
     }
-    return luaL_error(L, "%s: %s names no key (a virtual-key code 1 to 255, or a name: Left, Right, Up, Down, Space, "
-                         "Return, Escape, Shift, Control, Alt, A to Z, 0 to 9, F1 to F12, ...)",
+    return luaL_error(L, "%s: %s names no key (a name of the keys table: Left, Right, Up, Down, Space, Return, Escape, "
+                         "Shift, Control, Alt, A to Z, 0 to 9, F1 to F15, ...; LeftShift, RightShift and the like; or a "
+                         "virtual-key code 1 to 255)",
                       where, lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : describe(L, i).c_str());
 }
 
-bool checkDown(lua_State* L, int i, const char* where) {
+bool checkDown(lua_State* L, int i, const char* where, const char* what = "a key") {
     if (lua_type(L, i) == LUA_TBOOLEAN) return lua_toboolean(L, i) != 0;
     if (lua_type(L, i) == LUA_TSTRING) {
         if (std::strcmp(lua_tostring(L, i), "down") == 0) return true;
         if (std::strcmp(lua_tostring(L, i), "up") == 0) return false;
     }
-    return luaL_error(L, "%s: a key goes down (true or \"down\") or up (false or \"up\"), not %s", where, describe(L, i).c_str()) != 0;
+    return luaL_error(L, "%s: %s goes down (true or \"down\") or up (false or \"up\"), not %s", where, what, describe(L, i).c_str()) != 0;
 }
 
 int setKey(lua_State* L) {
@@ -154,14 +147,32 @@ int keyScript(lua_State* L) {
     return 1;
 }
 
+// host.setButton(down): the left mouse button held down or let go, as GetAsyncKeyState reports it.
+int setButton(lua_State* L) {
+    impl(L).setButton(checkDown(L, 1, "host.setButton(down)", "the button"));
+    return 0;
+}
+
+// host.click(): the left button pressed and let go again, seen by a run loop as a real click.
+int click(lua_State* L) {
+    if (lua_gettop(L) != 0) return luaL_error(L, "host.click takes nothing, not %s", describe(L, 1).c_str());
+    impl(L).pressClick();
+    return 0;
+}
+
 }  // namespace
 
 void openKeys(lua_State* L) {
+    // keys.NAME: the code that KeyTest takes for the key.
+    lua_createtable(L, 0, static_cast<int>(std::size(tarnwick::kKeyTable)));
+    for (const tarnwick::KeyEntry& k : tarnwick::kKeyTable) {
+        lua_pushinteger(L, k.hostCode);
+        lua_setfield(L, -2, k.name);
+    }
+    lua_setglobal(L, "keys");
     lua_getglobal(L, "host");
-    lua_pushcfunction(L, setKey);
-    lua_setfield(L, -2, "setKey");
-    lua_pushcfunction(L, keyScript);
-    lua_setfield(L, -2, "keyScript");
+    const luaL_Reg functions[] = {{"setKey", setKey}, {"keyScript", keyScript}, {"setButton", setButton}, {"click", click}, {nullptr, nullptr}};
+    luaL_setfuncs(L, functions, 0);
     lua_pop(L, 1);
 }
 

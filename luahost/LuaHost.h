@@ -23,6 +23,10 @@ struct Options {
     std::string title = "Tarnwick play";
     // Every line of debugger output as it comes; unset, each is printed as "debugger: LINE".
     std::function<void(const std::string& line)> debugLine;
+    // When above 0, each Run is stopped once it has made this many frames, or run this many seconds,
+    // and says so (tarnwick_play's --frames and --seconds).
+    int runFrames = 0;
+    double runSeconds = 0;
 };
 
 class LuaHost {
@@ -49,6 +53,12 @@ public:
     // While the live window is open, waits until it is closed.
     void waitForWindowClose();
     bool liveWindowOpen() const;
+
+    // Ctrl-C: ends a Run under way, or the script's Lua code, with the Lua error "interrupted" and
+    // its traceback. Only sets flags, so a signal handler may call it.
+    void interrupt();
+    // Whether interrupt() was called.
+    bool interrupted() const;
 
     lua_State* state() const;
     const Model& model() const;

@@ -1,5 +1,7 @@
 // tarnwick_play: runs a Lua program on both plug-ins, loaded from their library files into the host simulator.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -11,12 +13,15 @@ namespace {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: tarnwick_play [--no-window] [--hold] [--overlay] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
+                 "usage: tarnwick_play [--no-window] [--hold] [--overlay] [--frames N] [--seconds S] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
                  "  --no-window      no live window even where a display is present: keys come from the script\n"
                  "  --hold           keep the live window on its last picture until it is closed\n"
                  "  --overlay        show what each frame cost over the live window (F2 shows and hides it)\n"
+                 "  --frames N       stop every Run once it has made N frames\n"
+                 "  --seconds S      stop every Run once it has run S seconds\n"
                  "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n"
-                 "The script finds its ARGUMENTS in arg[1], arg[2], ...\n");
+                 "The script finds its ARGUMENTS in arg[1], arg[2], ...\n"
+                 "Ctrl-C ends the script with the error \"interrupted\" (exit status 130); a second one ends the program at once.\n");
 }
 
 std::string pluginFile(const std::string& folder, const std::string& name) {
@@ -24,6 +29,23 @@ std::string pluginFile(const std::string& folder, const std::string& name) {
     if (folder.empty()) return beside;
     return (std::filesystem::path(folder) / std::filesystem::path(beside).filename()).string();
 }
+
+// A number from 0 for an option; false when the text is none.
+bool optionNumber(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && out >= 0;
+}
+
+luahost::LuaHost* gInterruptible = nullptr;
+
+void onInterrupt(int) {
+    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+    if (gInterruptible) gInterruptible->interrupt();
+}
+
+// The exit status of a program ended by Ctrl-C.
+constexpr int kInterruptedStatus = 130;
 
 }  // namespace
 
@@ -45,6 +67,14 @@ int main(int argc, char** argv) {
             options.overlay = true;
         } else if (a == "--plugins" && i + 1 < argc) {
             plugins = argv[++i];
+        } else if ((a == "--frames" || a == "--seconds") && i + 1 < argc) {
+            double n = 0;
+            if (!optionNumber(argv[++i], n) || (a == "--frames" && (n != static_cast<int>(n) || n < 1))) {
+                std::fprintf(stderr, "tarnwick_play: %s takes a number%s, not %s\n", a.c_str(), a == "--frames" ? " from 1" : " from 0", argv[i]);
+                return 2;
+            }
+            if (a == "--frames") options.runFrames = static_cast<int>(n);
+            else options.runSeconds = n;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "tarnwick_play: unknown option %s\n", a.c_str());
             usage(stderr);
@@ -82,7 +112,10 @@ int main(int argc, char** argv) {
                 return 3;
             }
             std::string error;
-            if (!lua->runFile(script, error)) {
+            gInterruptible = lua.get();
+            std::signal(SIGINT, onInterrupt);
+            const bool ran = lua->runFile(script, error);
+            if (!ran) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "tarnwick_play: %s\n", error.c_str());
                 status = 1;
@@ -92,7 +125,10 @@ int main(int argc, char** argv) {
                 lua->waitForWindowClose();
                 std::printf("window closed\n");
             }
+            std::signal(SIGINT, SIG_DFL);
+            gInterruptible = nullptr;
             lua->finish();
+            if (lua->interrupted()) status = kInterruptedStatus;
         }
         std::fflush(stdout);
         const std::string held = host.report();

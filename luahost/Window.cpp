@@ -62,6 +62,7 @@ void LuaHost::Impl::startClock() {
         const auto elapsed = std::chrono::steady_clock::now() - started;
         standin::setTickCount(static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
         presentLive(false);
+        checkRuns();
         // A turn that drew nothing waits a little, so that a loop paced by FrameSpeed keeps off a whole core.
         const int requests = host.windowDCRequests();
         if (requests == idleRequests) std::this_thread::sleep_for(std::chrono::microseconds(200));

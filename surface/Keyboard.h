@@ -7,15 +7,6 @@
 
 namespace tarnwick {
 
-// One host key code (the Macintosh virtual key codes) and the Windows virtual-key code of that key.
-struct KeyPair {
-    uint8_t hostCode;
-    uint8_t virtualKey;
-};
-
-constexpr int kKeyPairs = 98;
-extern const KeyPair keyTable[kKeyPairs];
-
 // Fills the 256-bit key bitmap from the keyboard state; all keys up when the state cannot be read.
 void readKeyboard(uint8_t (&keyBits)[32]);
 

@@ -1,7 +1,9 @@
 // SpriteSurface: the control record with its tables, the constructor and the property accessors.
 #include "SurfaceControl.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include "host/Boundary.h"
 
 #include "engine/Layout.h"
@@ -116,10 +118,35 @@ int32_t getSurfaceBound(HostRef control, int32_t selector) {
     }
 }
 
+namespace {
+
+// The host holds a control's edges as 16-bit values. A place is kept where the far edge still fits,
+// and a size to what fits beyond the near edge; 0 when nothing does.
+constexpr int32_t kEdgeMin = INT16_MIN, kEdgeMax = INT16_MAX;
+
+int32_t placeThatFits(int32_t place, int16_t extent) {
+    return std::clamp(place, kEdgeMin, kEdgeMax - std::max<int32_t>(extent, 0));
+}
+
+int32_t sizeThatFits(int32_t size, int16_t nearEdge) { return std::min(size, kEdgeMax - std::max<int32_t>(nearEdge, 0)); }
+
+}  // namespace
+
 // The buffers follow a new size at the next redraw, Update or Run.
 void setSurfaceBound(HostRef control, int32_t selector, int32_t value) {
     if ((selector == kBoundWidth || selector == kBoundHeight) && value < 1) return;
-    host::ctlPosSetter(surfaceData(control)->control, selector, value);
+    HostRef self = surfaceData(control)->control;
+    host::HostRect bounds{0, 0, 0, 0};
+    host::GetControlBounds(self, &bounds);
+    switch (selector) {
+        case kBoundLeft: value = placeThatFits(value, static_cast<int16_t>(bounds.right - bounds.left)); break;
+        case kBoundTop: value = placeThatFits(value, static_cast<int16_t>(bounds.bottom - bounds.top)); break;
+        case kBoundWidth: value = sizeThatFits(value, bounds.left); break;
+        case kBoundHeight: value = sizeThatFits(value, bounds.top); break;
+        default: break;
+    }
+    if ((selector == kBoundWidth || selector == kBoundHeight) && value < 1) return;
+    host::ctlPosSetter(self, selector, value);
 }
 
 }  // namespace tarnwick

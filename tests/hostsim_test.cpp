@@ -1,5 +1,5 @@
-// The host simulator itself: filling and drawing at any place, control moves at any value, lock balances
-// across reused addresses, and the debugger output that each host starts without.
+// The host simulator itself: filling and drawing at any place, control moves at any value and the area
+// they leave, lock balances across reused addresses, and the debugger output that each host starts without.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform.h"
@@ -100,8 +101,8 @@ protected:
     HostSimSurfaceTest() : PluginTest("tarnwick") {}
 };
 
-// A program writes the control's position and size through the properties, which reach the host's
-// ctlPosSetter; the rectangle keeps 16 bits, and no value overflows on the way.
+// The host's ctlPosSetter takes any value (the plug-in keeps its own to what fits); the rectangle
+// keeps 16 bits, and no value overflows on the way.
 TEST_F(HostSimSurfaceTest, ControlMovesKeepTheLow16BitsOfAnyValue) {
     constexpr int kLeft = 10, kTop = 20, kWidth = 100, kHeight = 50;
     struct Case {
@@ -115,8 +116,9 @@ TEST_F(HostSimSurfaceTest, ControlMovesKeepTheLow16BitsOfAnyValue) {
     for (const Case& c : cases) {
         hostsim::Ref control = make("SpriteSurface");
         host.setBounds(control, kLeft, kTop, kWidth, kHeight);
-        host.set(control, c.property, c.value);
         const std::string p = c.property;
+        const int32_t selector = p == "SurfaceLeft" ? 0 : p == "SurfaceTop" ? 1 : p == "SurfaceWidth" ? 2 : 3;
+        reinterpret_cast<void (*)(hostsim::Ref, int32_t, int32_t)>(host.resolve("ctlPosSetter"))(control, selector, c.value);
         int left = kLeft, top = kTop, right = kLeft + kWidth, bottom = kTop + kHeight;
         if (p == "SurfaceLeft") left = wrap16(c.value), right = wrap16(int64_t{wrap16(c.value)} + kWidth);
         if (p == "SurfaceTop") top = wrap16(c.value), bottom = wrap16(int64_t{wrap16(c.value)} + kHeight);
@@ -150,6 +152,77 @@ TEST(HostSimBounds, SetBoundsKeepsTheLow16BitsOfAnyValue) {
     }
     host.release(control);
     EXPECT_EQ(host.report(), "");
+}
+
+// A control that moves or shrinks leaves the window's background where it was, as a host's window
+// repaints it; every other pixel keeps what it showed. Moves go through the setter that the plug-in
+// calls (ctlPosSetter) and through the host's own placement.
+TEST_F(HostSimSurfaceTest, TheAreaAControlLeavesShowsTheWindowsBackground) {
+    constexpr int kW = 64, kH = 48;
+    constexpr uint32_t kShown = 0x3060C0, kBackground = 0xFFFFFF;
+    const struct Case {
+        const char* name;
+        int left, top, width, height;  // after the move, from (10, 8) 30 x 20
+        int selector;                  // 0 to 3: one bound through ctlPosSetter; -1: all through the host's placement
+    } cases[] = {
+        {"narrower", 10, 8, 12, 20, 2},   {"lower", 10, 8, 30, 5, 3},     {"right a little", 25, 8, 30, 20, 0},
+        {"up a little", 10, 2, 30, 20, 1}, {"far away", 500, 8, 30, 20, 0}, {"partly off the window", -20, 8, 30, 20, 0},
+        {"wider", 10, 8, 60, 20, 2},       {"diagonally", 20, 15, 30, 20, -1}, {"smaller inside", 14, 10, 5, 5, -1},
+        {"nowhere", 10, 8, 0, 0, -1},
+    };
+    host.openWindow(kW, kH);
+    auto setter = reinterpret_cast<void (*)(hostsim::Ref, int32_t, int32_t)>(host.resolve("ctlPosSetter"));
+    for (const Case& c : cases) {
+        hostsim::Ref control = make("SpriteSurface");
+        host.setBounds(control, 10, 8, 30, 20);
+        host.behave(control, host::kOpenSlot);
+        // Distinct pixels everywhere, the control's included, so that a pixel changed in error shows.
+        host.fillPicture(host.window(), [](int x, int y) { return kShown + static_cast<uint32_t>(x * 64 + y); });
+        const std::vector<uint32_t> before = host.pixels(host.window());
+        if (c.selector < 0) host.setBounds(control, c.left, c.top, c.width, c.height);
+        else setter(control, c.selector, std::vector<int>{c.left, c.top, c.width, c.height}[c.selector]);
+        const host::HostRect b = host.bounds(control);
+        ASSERT_EQ(std::vector<int>({b.left, b.top, b.right, b.bottom}),
+                  std::vector<int>({c.left, c.top, c.left + c.width, c.top + c.height})) << c.name;
+        const std::vector<uint32_t> after = host.pixels(host.window());
+        int wrong = 0;
+        for (int y = 0; y < kH && wrong < 3; ++y)
+            for (int x = 0; x < kW && wrong < 3; ++x) {
+                const bool wasThere = x >= 10 && x < 40 && y >= 8 && y < 28;
+                const bool isThere = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                const uint32_t want = wasThere && !isThere ? kBackground : before[y * kW + x];
+                if (after[y * kW + x] != want) {
+                    ++wrong;
+                    ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") should "
+                                  << (want == kBackground ? "show the background" : "be as it was");
+                }
+            }
+        EXPECT_EQ(host.pumpMessages(), 0) << c.name << ": no other control to repaint";
+        host.behave(control, host::kCloseSlot);
+        drop(control);
+    }
+}
+
+// Where the area left holds another open control, the window asks its controls to redraw. A control
+// that has not opened shows nothing yet, and leaves nothing when it moves.
+TEST_F(HostSimSurfaceTest, AControlUncoveredByAMoveIsAskedToRedraw) {
+    host.openWindow(64, 48);
+    hostsim::Ref under = make("SpriteSurface"), moved = make("SpriteSurface"), apart = make("SpriteSurface");
+    for (auto [control, left, top, width, height] : {std::tuple{under, 30, 0, 30, 30}, {moved, 0, 0, 40, 20}, {apart, 0, 40, 10, 8}}) {
+        host.setBounds(control, left, top, width, height);
+        host.behave(control, host::kOpenSlot);
+    }
+    EXPECT_EQ(host.pumpMessages(), 0) << "placed before they opened, they left nothing";
+    host.fillRect(host.window(), 0, 0, 64, 48, 0x123456);
+    host.setBounds(apart, 5, 40, 10, 8);
+    EXPECT_EQ(host.pumpMessages(), 0) << "nothing under what the move left";
+    EXPECT_EQ(host.windowPixel(2, 44), hostsim::Host::kWindowBackground);
+    host.setBounds(moved, 0, 25, 40, 5);
+    EXPECT_EQ(host.pumpMessages(), 1) << "the paint message, once";
+    for (hostsim::Ref control : {under, moved, apart}) host.behave(control, host::kCloseSlot);
+    host.fillRect(host.window(), 0, 0, 64, 48, 0x123456);
+    host.setBounds(apart, 0, 40, 1, 1);
+    EXPECT_EQ(host.windowPixel(6, 44), 0x123456u) << "a closed control shows nothing, and leaves nothing";
 }
 
 class HostSimQuorlinTest : public PluginTest {

@@ -10,18 +10,40 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <windows.h>
+#ifdef _WIN32
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include "Declaration.h"
 #include "HostSim.h"
 #include "Internal.h"
 #include "LuaHost.h"
+#include "Reference.h"
 
 namespace {
 
 using hostsim::Ref;
 
 intptr_t word(Ref r) { return reinterpret_cast<intptr_t>(r); }
+
+// The most memory the process has held at once, in megabytes.
+double peakMegabytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024 * 1024);
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+#endif
+}
 
 // The plug-in keeps its 64 x 64 tile picture for the process; a C++ program of the host lets it go itself.
 void releaseTilePicture(hostsim::Host& host) {
@@ -415,6 +437,63 @@ TEST_F(LuaHostTest, TheCollectorGivesBackWhatTheScriptLetGo) {
     EXPECT_EQ(host.liveObjects().size(), before);
 }
 
+// The collector knows what a picture's pixels cost: a 3 MB picture made every frame and dropped again
+// is given back in step, where a 32-bit process would otherwise run out of memory.
+TEST_F(LuaHostTest, APictureMadeEveryFrameIsGivenBackInStep) {
+    // AddressSanitizer holds on to what is freed a while (256 MB by default), to catch late uses.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr double kHeldBySanitizer = 256;
+#else
+    constexpr double kHeldBySanitizer = 0;
+#endif
+    constexpr double kLimit = 300 + kHeldBySanitizer;
+    lua_pushcfunction(lua->state(), [](lua_State* L) {
+        lua_pushnumber(L, peakMegabytes());
+        return 1;
+    });
+    lua_setglobal(lua->state(), "peakMegabytes");
+    EXPECT_EQ(run("local s = SpriteSurface{Width = 640, Height = 480, Depth = 32}\n"
+                  "local sprite = s:NewSprite(Picture(8, 8), 0, 0) frames = 0\n"
+                  "s.NextFrame = function(c)\n"
+                  "  frames = frames + 1 sprite.Image = Picture(1024, 768)\n"
+                  "  if frames % 100 == 0 and peakMegabytes() > " + std::to_string(kLimit) + " then error(frames .. ' frames: ' .. peakMegabytes() .. ' MB') end\n"
+                  "  if frames == 2000 then c:Stop() end\n"
+                  "end\n"
+                  "s:Run()"),
+              "");
+    EXPECT_EQ(eval("return frames"), "2000");
+    const double peak = peakMegabytes();
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kLimit);
+    std::printf("a new 1024 x 768 picture in each of %s frames: %.0f MB at the most\n", eval("return frames").c_str(), peak);
+}
+
+// Closing a picture gives its pixels back at once, whoever closes it; what else holds it keeps it.
+TEST_F(LuaHostTest, AClosedPictureIsGivenBackAtOnceAndRefusesAnyUse) {
+    EXPECT_EQ(eval("p = Picture(64, 64) q = Picture(32, 32) return 0"), "0");
+    lua_State* L = lua->state();
+    auto refOf = [&](const char* name) {
+        lua_getglobal(L, name);
+        Ref ref = luahost::toBox(L, -1)->ref;
+        lua_pop(L, 1);
+        return ref;
+    };
+    Ref p = refOf("p"), q = refOf("q");
+    EXPECT_EQ(eval("p:close() return tostring(host.isClosed(p))"), "true");
+    EXPECT_FALSE(host.alive(p)) << "picture:close() gave it back";
+    EXPECT_EQ(eval("host.close(q) return 0"), "0");
+    EXPECT_FALSE(host.alive(q)) << "host.close gave it back";
+    EXPECT_NE(eval("return p:pixel(0, 0)").find("this Picture is closed"), std::string::npos);
+    EXPECT_NE(eval("return q.Width").find("this Picture is closed"), std::string::npos);
+    EXPECT_EQ(eval("p:close() host.close(q) return 'twice'"), "twice") << "closing again does nothing";
+    // A sprite that shows a closed picture keeps it, and hands it back as a new, open one.
+    EXPECT_EQ(eval("local s = SpriteSurface{Depth = 32} local r = Picture(4, 4) r:fill(0xFF0000) local x = s:NewSprite(r, 0, 0)\n"
+                   "r:close() local again = x.Image\n"
+                   "return tostring(again ~= r) .. ' ' .. tostring(host.isClosed(again)) .. ' ' .. again:pixel(0, 0)"),
+              "true false 16711680");
+    EXPECT_EQ(eval("collectgarbage() collectgarbage() return 0"), "0");
+}
+
 TEST_F(LuaHostTest, OneReferenceIsOneLuaValueWhereverItComesFrom) {
     EXPECT_EQ(eval("local s = SpriteSurface{Depth = 32} local p = Picture(10, 10) p:fill(0xFF0000)\n"
                    "local a = s:NewSprite(p, 0, 0) a.Group = 1 local b = s:NewSprite(p, 5, 5) b.Group = 2\n"
@@ -427,6 +506,29 @@ TEST_F(LuaHostTest, OneReferenceIsOneLuaValueWhereverItComesFrom) {
                    "local a = s:NewSprite(p, 0, 0) a.Group = 1 local b = s:NewSprite(p, 5, 5) b.Group = 2\n"
                    "s:Update() return #pairs .. ' ' .. tostring(pairs[1][1] == b and pairs[1][2] == a)"),
               "1 true");
+}
+
+// The plug-in watches for collisions only on a surface that had a handler when it opened.
+TEST_F(LuaHostTest, ACollisionHandlerIsOneTheSurfaceOpensWithOrReplacesOne) {
+    const struct {
+        const char* name;
+        const char* made;    // makes s and gives it a handler
+        const char* before;  // before the second frame, after s opened
+    } cases[] = {
+        {"in the constructor", "s = SpriteSurface{Depth = 32, Collision = count}", ""},
+        {"before the first method call", "s = SpriteSurface{Depth = 32} s.Collision = count", ""},
+        {"replacing the one it opened with", "s = SpriteSurface{Depth = 32, Collision = function() end}", "s.Collision = count"},
+        {"again after nil", "s = SpriteSurface{Depth = 32, Collision = count}", "s.Collision = nil s.Collision = count"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("met = 0 local function count() met = met + 1 end\n") + c.made +
+                      "\nlocal p = Picture(8, 8) p:fill(0xFF) local a, b = s:NewSprite(p, 0, 0), s:NewSprite(p, 4, 4) a.Group, b.Group = 1, 2\n" +
+                      c.before + "\ns:Update() s:Update() host.close(s)"),
+                  "")
+            << c.name;
+        EXPECT_EQ(eval("return met"), "2") << c.name;
+    }
+    EXPECT_EQ(run("local s = SpriteSurface() s:Update() s.Collision = nil"), "") << "no handler is no trap";
 }
 
 TEST_F(LuaHostTest, WhatTheHostHoldsBesidesTheScriptIsStillReported) {
@@ -482,6 +584,12 @@ const ErrorCase kErrors[] = {
     {"no such member", "local s = Sprite() s.Colour = 1", "Sprite has no property, method or event named Colour"},
     {"a method assigned", "local s = Sprite() s.Close = 1", "Sprite.Close is a method: it cannot be assigned"},
     {"a number for an event", "local s = SpriteSurface() s.NextFrame = 5", "SpriteSurface.NextFrame is an event \"NextFrame()\": it takes a function or nil"},
+    {"Collision set after the surface opened without it", "local s = SpriteSurface()\ns:Update()\ns.Collision = function() end",
+     "case.lua:3: SpriteSurface.Collision: this SpriteSurface opened at case.lua:2 without a Collision handler"},
+    {"a placement the host cannot hold", "local s = SpriteSurface{Left = 100}\ns.Width = 40000",
+     "case.lua:2: SpriteSurface.Width cannot be 40000: the control's edges lie within -32768 to 32767 in the window, and its left edge is at 100"},
+    {"a size below 0", "SpriteSurface{Height = -1}", "SpriteSurface.Height cannot be -1: a size is 0 or more"},
+    {"a place past the far edge", "SpriteSurface{Width = 100, Top = -40000}", "SpriteSurface.Top cannot be -40000: the control's edges lie within -32768 to 32767 in the window, and it is 192 high"},
     {"a constructor's unknown key", "SpriteSurface{Wide = 4}", "SpriteSurface{...}: Wide is no property, event or placement of SpriteSurface"},
     {"a picture of no size", "Picture(0, 10)", "0 x 10 is no picture size"},
     {"a pixel outside", "Picture(4, 4):pixel(4, 0)", "pixel: (4, 0) is outside the 4 x 4 pixels"},
@@ -568,6 +676,36 @@ TEST_F(LuaHostTest, AHandlerThatFailsInTheRunLoopLeavesTheSurfaceClosedAndNoHand
     EXPECT_EQ(eval("local ok, e = pcall(function() s:Run() end) return e"), "test:1: SpriteSurface.Run: this SpriteSurface was closed when a handler failed");
 }
 
+// An error value that is no string reaches the caller as it was raised, through every call that runs handlers.
+TEST_F(LuaHostTest, AHandlersErrorObjectReachesTheCallerAsItIs) {
+    const struct {
+        const char* name;
+        const char* event;
+        const char* value;
+        const char* call;
+    } cases[] = {
+        {"a table from NextFrame in Run", "NextFrame", "{code = 42}", "s:Run()"},
+        {"a table from NextFrame in Update", "NextFrame", "{code = 42}", "s:Update()"},
+        {"a table from PaintTile in Scroll", "PaintTile", "{code = 42}", "s:Scroll(200, 0)"},
+        {"a table with __tostring", "NextFrame", "setmetatable({}, {__tostring = function() return 'told' end})", "s:Run()"},
+        {"a number", "NextFrame", "42", "s:Run()"},
+        {"false", "NextFrame", "false", "s:Run()"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("local value = ") + c.value + " local s = SpriteSurface() s:Update()\n"
+                       "s." + c.event + " = function() error(value) end\n"
+                       "local ok, got = pcall(function() " + c.call + " end)\n"
+                       "return tostring(not ok and rawequal(got, value)) .. ' ' .. tostring(host.isClosed(s))"),
+                  "true true")
+            << c.name;
+    }
+    // Uncaught, the program says what it was.
+    EXPECT_NE(run("local s = SpriteSurface() s.NextFrame = function() error({}) end s:Run()").find("(an error object of type table)"),
+              std::string::npos);
+    EXPECT_EQ(run("local s = SpriteSurface() s.NextFrame = function() error(setmetatable({}, {__tostring = function() return 'told' end})) end s:Run()"),
+              "told");
+}
+
 // --- keys ---
 
 TEST_F(LuaHostTest, AKeyPressedByNameIsTheOneKeyTestSees) {
@@ -587,6 +725,30 @@ TEST_F(LuaHostTest, AKeyPressedByNameIsTheOneKeyTestSees) {
     EXPECT_EQ(eval("local n = 0 for k = 0, 127 do if s:KeyTest(k) then n = n + 1 end end return n"), "0") << "all up again";
 }
 
+// keys.NAME, host.setKey("NAME") and the reference's table of keys are one table: each name gives the
+// code the reference lists, and pressing it sets the virtual key listed, which KeyTest reads as that code.
+TEST_F(LuaHostTest, TheKeysTableHostSetKeyAndTheReferenceAgree) {
+    std::istringstream rows(hostsim::referenceKeyTable());
+    std::vector<std::tuple<std::string, int, int>> listed;
+    for (std::string line; std::getline(rows, line);) {
+        char name[32];
+        int code = 0, virtualKey = 0;
+        if (std::sscanf(line.c_str(), "| %31s | %d | 0x%x |", name, &code, &virtualKey) == 3) listed.emplace_back(name, code, virtualKey);
+    }
+    ASSERT_FALSE(listed.empty()) << hostsim::referenceKeyTable();
+    EXPECT_EQ(eval("s = SpriteSurface() local n = 0 for name, code in pairs(keys) do n = n + 1 end return n"), std::to_string(listed.size()))
+        << "the names in keys are the reference's";
+    for (const auto& [name, code, virtualKey] : listed) {
+        const std::string key = "'" + name + "'";
+        EXPECT_EQ(eval("return keys[" + key + "]"), std::to_string(code)) << name;
+        EXPECT_EQ(eval("host.setKey(" + key + ", true) return tostring(s:KeyTest(keys[" + key + "]))"), "true") << name;
+        BYTE state[256];
+        ASSERT_TRUE(GetKeyboardState(state));
+        EXPECT_TRUE(state[virtualKey] & 0x80) << name << ": the virtual key the reference lists";
+        EXPECT_EQ(eval("host.setKey(" + key + ", false) return tostring(s:KeyTest(keys[" + key + "]))"), "false") << name;
+    }
+}
+
 TEST_F(LuaHostTest, AKeyScriptPressesItsKeysAtTheirFramesFromATableOrAFile) {
     const std::string file = testing::TempDir() + "keys.txt";
     std::ofstream(file) << "# frame key down|up\n2 Right down\n4 Right up   # let go\n3 Space down\n\n5 Space up\n";
@@ -602,6 +764,70 @@ TEST_F(LuaHostTest, AKeyScriptPressesItsKeysAtTheirFramesFromATableOrAFile) {
     EXPECT_NE(eval("host.keyScript{{1, 'Right'}}").find("a key goes down (true or \"down\") or up"), std::string::npos);
     std::ofstream(file) << "7 Right sideways\n";
     EXPECT_NE(eval("host.keyScript([[" + file + "]])").find("keys.txt:1: a key goes down"), std::string::npos);
+}
+
+// --- the mouse, and the limits on a run ---
+
+// A scripted click is seen by the loop as a real one: with ClickToStop it ends the Run after that turn,
+// and afterwards the button is up again, so that the next Run goes on until it is stopped.
+TEST_F(LuaHostTest, AScriptedClickEndsARunAsARealOneWould) {
+    const struct {
+        const char* name;
+        const char* code;  // frames of the first Run, then of the second, which stops itself at 5
+        const char* want;
+    } cases[] = {
+        {"a click in a frame", "s.NextFrame = function(c) n = n + 1 if n == 3 then host.click() end end", "3 5"},
+        {"a click before the Run", "s.NextFrame = function(c) n = n + 1 end host.click()", "1 5"},
+        {"a click before Update and Run", "s.NextFrame = function(c) n = n + 1 end host.click() s:Update() n = 0", "1 5"},
+        {"the button held down", "s.NextFrame = function(c) n = n + 1 if n == 4 then host.setButton(true) end end", "4 1"},
+        {"a click without ClickToStop", "s.ClickToStop = false s.NextFrame = function(c) n = n + 1 if n == 2 then host.click() end "
+                                        "if n == 7 then c:Stop() end end", "7 5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("local s = SpriteSurface() n = 0\n") + c.code + "\ns:Run() local first = n\n"
+                       "n = 0 s.ClickToStop = true s.NextFrame = function(c) n = n + 1 if n == 5 then c:Stop() end end s:Run()\n"
+                       "host.setButton(false) host.close(s) return first .. ' ' .. n"),
+                  c.want)
+            << c.name;
+    }
+    EXPECT_NE(eval("host.setButton(1)").find("host.setButton(down): the button goes down (true or \"down\")"), std::string::npos);
+}
+
+// The limits of tarnwick_play's --frames and --seconds stop every Run, however many there are.
+TEST(LuaRunLimitsTest, EachRunStopsAtTheLimitAndTheScriptGoesOn) {
+    for (const auto& [frames, seconds] : {std::pair{25, 0.0}, {0, 0.05}}) {
+        hostsim::Host host;
+        host.loadPlugin("tarnwick");
+        luahost::Options options;
+        options.window = false;
+        options.runFrames = frames;
+        options.runSeconds = seconds;
+        {
+            luahost::LuaHost lua(host, options);
+            std::string error;
+            EXPECT_TRUE(lua.runString("counts = {}\n"
+                                      "for run = 1, 3 do\n"
+                                      "  local s = SpriteSurface() local n = 0 s.NextFrame = function() n = n + 1 end\n"
+                                      "  s:Run() counts[run] = n\n"
+                                      "end\n"
+                                      "local inner = SpriteSurface() local nested = 0 inner.NextFrame = function() nested = nested + 1 end\n"
+                                      "local outer = SpriteSurface() local once outer.NextFrame = function() if not once then once = true inner:Run() end end\n"
+                                      "outer:Run() counts[4] = nested",
+                                      "limits.lua", error))
+                << error;
+            lua_State* L = lua.state();
+            for (int run = 1; run <= 4; ++run) {
+                lua_getglobal(L, "counts");
+                lua_rawgeti(L, -1, run);
+                const lua_Integer n = lua_tointeger(L, -1);
+                lua_pop(L, 2);
+                if (frames) EXPECT_EQ(n, frames) << "run " << run << ": as many frames as the limit";
+                else EXPECT_GT(n, 0) << "run " << run << ": frames until the time was up";
+            }
+            lua.finish();
+        }
+        EXPECT_EQ(host.report(), "");
+    }
 }
 
 // --- pictures ---
@@ -629,6 +855,29 @@ TEST_F(LuaHostTest, TheWindowIsAGraphicsOfItsSizeThatShowsWhatTheSurfaceDrew) {
                    "return host.window.Width .. ' ' .. host.window.Height .. ' ' .. host.window:pixel(45, 35) .. ' ' .. host.window:pixel(5, 5)"),
               "320 200 65280 255");
     EXPECT_NE(eval("host.openWindow(10, 10)").find("the window is open already"), std::string::npos);
+}
+
+// What a control leaves when it moves or shrinks is the window's background again, and what it still covers keeps its pixels.
+TEST_F(LuaHostTest, TheWindowShowsItsBackgroundWhereASurfaceNoLongerIs) {
+    const struct {
+        const char* change;
+        const char* left;  // a point it left, then one it still covers
+        const char* kept;
+    } cases[] = {
+        {"s.SurfaceWidth = 100", "150, 50", "50, 50"},
+        {"s.Height = 60", "50, 150", "50, 50"},
+        {"s.SurfaceLeft = 150", "100, 50", "160, 50"},
+        {"s.Top = -150", "50, 100", "50, 10"},
+    };
+    EXPECT_EQ(eval("host.openWindow(400, 300) return 0"), "0");
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(std::string("local s = SpriteSurface{Width = 200, Height = 200, Depth = 32} local b = Picture(8, 8) b:fill(0xFF0000)\n"
+                                   "s.Backdrop = b s:Update() ") + c.change + "\n"
+                                   "local answer = host.window:pixel(" + c.left + ") .. ' ' .. host.window:pixel(" + c.kept + ")\n"
+                                   "host.close(s) return answer"),
+                  "16777215 16711680")
+            << c.change;
+    }
 }
 
 // --- debugger output ---

@@ -157,6 +157,46 @@ TEST_F(SurfaceControlTest, AtDesignTimeTheSettersOnlyStoreAndNothingIsMadeOrDraw
     EXPECT_EQ(host.balance(backdrop), 0) << "close unlocks the backdrop in both settings";
 }
 
+// The host holds a control's edges as 16-bit values: a bound that would not fit is kept to what does,
+// so that the control's far edges stay within 32767 and it never reads back wrapped.
+TEST_F(SurfaceControlTest, BoundsAreKeptToWhatTheHostCanHold) {
+    const struct {
+        int left, top, width, height;  // before
+        const char* property;
+        int32_t value;
+        int wantLeft, wantTop, wantWidth, wantHeight;
+    } cases[] = {
+        {0, 0, 640, 480, "SurfaceWidth", 100000, 0, 0, 32767, 480},
+        {100, 0, 640, 480, "SurfaceWidth", 40000, 100, 0, 32667, 480},
+        {-100, 0, 640, 480, "SurfaceWidth", 40000, -100, 0, 32767, 480},
+        {0, 0, 640, 480, "SurfaceWidth", INT32_MAX, 0, 0, 32767, 480},
+        {32766, 0, 1, 480, "SurfaceWidth", 5, 32766, 0, 1, 480},
+        {0, 50, 640, 480, "SurfaceHeight", 100000, 0, 50, 640, 32717},
+        {0, -32768, 640, 480, "SurfaceHeight", 65535, 0, -32768, 640, 32767},
+        {0, 0, 200, 100, "SurfaceLeft", 100000, 32567, 0, 200, 100},
+        {0, 0, 200, 100, "SurfaceLeft", 32567, 32567, 0, 200, 100},
+        {0, 0, 200, 100, "SurfaceLeft", -100000, -32768, 0, 200, 100},
+        {0, 0, 200, 100, "SurfaceLeft", INT32_MIN, -32768, 0, 200, 100},
+        {0, 0, 200, 100, "SurfaceTop", 40000, 0, 32667, 200, 100},
+        {0, 0, 200, 100, "SurfaceTop", -40000, 0, -32768, 200, 100},
+        {5, 6, 200, 100, "SurfaceTop", -32768, 5, -32768, 200, 100},
+    };
+    for (const auto& c : cases) {
+        hostsim::Ref control = make("SpriteSurface");
+        host.setBounds(control, c.left, c.top, c.width, c.height);
+        host.set(control, c.property, c.value);
+        const std::string where = std::string(c.property) + " = " + std::to_string(c.value) + " from (" + std::to_string(c.left) +
+                                  ", " + std::to_string(c.top) + ") " + std::to_string(c.width) + " x " + std::to_string(c.height);
+        EXPECT_EQ(host.get(control, "SurfaceLeft"), c.wantLeft) << where;
+        EXPECT_EQ(host.get(control, "SurfaceTop"), c.wantTop) << where;
+        EXPECT_EQ(host.get(control, "SurfaceWidth"), c.wantWidth) << where;
+        EXPECT_EQ(host.get(control, "SurfaceHeight"), c.wantHeight) << where;
+        const host::HostRect b = host.bounds(control);
+        EXPECT_EQ(int{b.right} - b.left, c.wantWidth) << where << ": the host's own rectangle";
+        EXPECT_EQ(int{b.bottom} - b.top, c.wantHeight) << where << ": the host's own rectangle";
+    }
+}
+
 TEST_F(SurfaceControlTest, BoundsPropertiesReadAndMoveTheControl) {
     hostsim::Ref control = make("SpriteSurface");
     host.setBounds(control, 30, 40, 200, 100);
