@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/Arithmetic.h"
@@ -24,6 +25,9 @@ Span overlapSpan(int64_t aStart, int64_t aEnd, int64_t bStart, int64_t bEnd) {
     if (aStart < bStart) return {bStart - aStart, 0, std::min(aEnd, bEnd) - bStart};
     return {0, aStart - bStart, std::min(aEnd, bEnd) - aStart};
 }
+
+// The k-th of 0 to length - 1 from the middle outwards: the middle, one before, one after, ...
+int64_t outwards(int64_t k, int64_t length) { return length / 2 + (k % 2 ? -(k + 1) / 2 : k / 2); }
 
 using CollisionEvent = void (*)(host::HostRef control, host::HostRef s1, host::HostRef s2);
 
@@ -86,7 +90,8 @@ void CollisionMonitor::detectCollisions(host::HostFunction collision) {
     // The outermost pass reads the kept snapshot; a pass started from one of its handlers reads a
     // copy of its own, so that the outer pass goes on with the sprites it began with.
     std::vector<SpriteData*> own;
-    SpriteData* const* list = passes_ == 0 ? fillSnapshot(n) : nullptr;
+    const bool outermost = passes_ == 0;
+    SpriteData* const* list = outermost ? fillSnapshot(n) : nullptr;
     if (!list) {
         own.assign(reinterpret_cast<SpriteData**>(members.items), reinterpret_cast<SpriteData**>(members.items) + n);
         list = own.data();
@@ -110,15 +115,26 @@ void CollisionMonitor::detectCollisions(host::HostFunction collision) {
         for (int i = 0; i < n; ++i) host::REALLockObject(list[i]->object);
     ++passes_;
     Pass pass{this, list, n, locked};
-    testPairs(list, n, collision);
+    std::unique_ptr<PairSearch> nested;
+    if (!outermost) nested.reset(new PairSearch);
+    testPairs(list, n, collision, outermost ? search_ : *nested);
 }
 
-void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostFunction collision) {
+// Pairs in the order of testing every one: for each first sprite from the last down, the earlier
+// sprites from the nearest down. Only those whose rectangles overlap can meet, and the grid finds
+// them. A handler may move, close or re-picture any sprite of the pass; the grid then reads all
+// those still to be tested again, and the rest of the pass finds each at its new place.
+void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostFunction collision, PairSearch& search) {
+    CollisionGrid& grid = search.grid;
+    std::vector<int>& candidates = search.candidates;
+    grid.build(list, count);
     for (int i = count - 1; i >= 0; --i) {
         SpriteData* a = list[i];
         const int32_t ga = a->group;
         if (ga == 0) continue;
-        for (int j = i - 1; j >= 0; --j) {
+        grid.candidates(i, i, candidates);
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const int j = candidates[k];
             SpriteData* b = list[j];
             const int32_t gb = b->group;
             if (ga == gb && ga >= 0) continue;
@@ -126,12 +142,18 @@ void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostF
             reinterpret_cast<CollisionEvent>(collision)(owner->control, a->object, b->object);
             // A closed surface raises nothing more; the sprites have all left it anyway.
             if (retired_) return;
+            if (!grid.recheck(i)) continue;
+            grid.candidates(i, j, candidates);
+            k = static_cast<size_t>(-1);  // the next is the first of the new list
         }
     }
 }
 
 // Worked out with b's place relative to a's, so that the test is exact wherever the pair is in the
-// surface plane, even where 16-bit edges would wrap.
+// surface plane, even where 16-bit edges would wrap. Each pixel read costs a device context, and the
+// answer is only whether some point is opaque in both: the overlap is read from its middle outwards,
+// where two pictures that meet most often do, and at each point the picture found transparent last
+// is read first, so that where one of them is transparent over a stretch a point costs one read.
 bool CollisionMonitor::pixelsOverlap(SpriteData* a, SpriteData* b) {
     Offscreen* imageA = a->spriteImage;
     Offscreen* imageB = b->spriteImage;
@@ -139,11 +161,18 @@ bool CollisionMonitor::pixelsOverlap(SpriteData* a, SpriteData* b) {
     const int64_t bx = wrapSub(b->x, a->x), by = wrapSub(b->y, a->y);
     const Span across = overlapSpan(0, imageA->width, bx, bx + imageB->width);
     const Span down = overlapSpan(0, imageA->height, by, by + imageB->height);
-    for (int64_t r = 0; r < down.length; ++r)
-        for (int64_t c = 0; c < across.length; ++c)
-            if (imageA->pixelAt(static_cast<int16_t>(c + across.aOffset), static_cast<int16_t>(r + down.aOffset)) &&
-                imageB->pixelAt(static_cast<int16_t>(c + across.bOffset), static_cast<int16_t>(r + down.bOffset)))
-                return true;
+    bool aFirst = true;
+    for (int64_t k = 0; k < down.length; ++k) {
+        const int64_t r = outwards(k, down.length);
+        const int16_t ay = static_cast<int16_t>(r + down.aOffset), by16 = static_cast<int16_t>(r + down.bOffset);
+        for (int64_t m = 0; m < across.length; ++m) {
+            const int64_t c = outwards(m, across.length);
+            const int16_t ax = static_cast<int16_t>(c + across.aOffset), bx16 = static_cast<int16_t>(c + across.bOffset);
+            if (!(aFirst ? imageA->pixelAt(ax, ay) : imageB->pixelAt(bx16, by16))) continue;
+            if (aFirst ? imageB->pixelAt(bx16, by16) : imageA->pixelAt(ax, ay)) return true;
+            aFirst = !aFirst;
+        }
+    }
     return false;
 }
 

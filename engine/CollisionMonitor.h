@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/CollisionGrid.h"
 #include "engine/PtrArray.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
@@ -39,12 +41,19 @@ public:
     PtrArray snapshot;  // the outermost pass's copy of members, kept between passes
 
 private:
+    // What one pass finds its pairs with; the outermost pass keeps its own from pass to pass.
+    struct PairSearch {
+        CollisionGrid grid;
+        std::vector<int> candidates;
+    };
+
     // The kept snapshot, holding the members; null when its block cannot grow that large.
     SpriteData* const* fillSnapshot(int n);
-    void testPairs(SpriteData* const* list, int count, host::HostFunction collision);
+    void testPairs(SpriteData* const* list, int count, host::HostFunction collision, PairSearch& search);
 
     int passes_ = 0;  // passes running on this monitor, nested ones included
     bool retired_ = false;
+    PairSearch search_;
 };
 
 }  // namespace tarnwick
