@@ -21,6 +21,7 @@
 #include "engine/CollisionMonitor.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
+#include "graphics/Offscreen.h"
 
 namespace {
 
@@ -78,23 +79,26 @@ bool bodiesMeet(const std::vector<Shape>& shapes, const Body& a, const Body& b) 
     return false;
 }
 
-// The quadratic pass, counting: every pair of members that the groups let meet and whose pixels do.
-// Also the pixel reads that any test through single-pixel reads must make for those pairs: one per
-// point of a rectangle overlap where the pixels do not meet, two where they do.
+// The quadratic pass, counting, over the members in the order of joining: every pair that the
+// groups let meet and whose pixels do. Besides, what any exact pass must read for those pairs:
+// - pixels, one at a time: one per point of a rectangle overlap where the pictures do not meet,
+//   two where they do;
+// - places again: after a handler, every sprite still to be tested may have moved (X and Y are
+//   written by the host without plug-in code), so each first sprite that raised an event makes
+//   the pass read the places of the sprites before it again before it can pass any of them over.
 struct QuadraticCount {
     long pairs = 0;
     long floorReads = 0;
+    long floorRereads = 0;
 };
 
-QuadraticCount quadraticCount(const std::vector<Shape>& shapes, const std::vector<Body>& bodies) {
+QuadraticCount quadraticCount(const std::vector<Shape>& shapes, const std::vector<const Body*>& members) {
     QuadraticCount count;
-    std::vector<const Body*> members;
-    for (const Body& b : bodies)
-        if (b.group != 0) members.push_back(&b);
-    for (size_t i = 0; i < members.size(); ++i) {
+    for (size_t i = members.size(); i-- > 0;) {
         const Body& a = *members[i];
         const Shape& sa = shapes[static_cast<size_t>(a.shape)];
-        for (size_t j = 0; j < i; ++j) {
+        bool raised = false;
+        for (size_t j = i; j-- > 0;) {
             const Body& b = *members[j];
             if (a.group == b.group && a.group > 0) continue;
             const Shape& sb = shapes[static_cast<size_t>(b.shape)];
@@ -103,12 +107,14 @@ QuadraticCount quadraticCount(const std::vector<Shape>& shapes, const std::vecto
             if (bodiesMeet(shapes, a, b)) {
                 ++count.pairs;
                 count.floorReads += 2;
+                raised = true;
             } else {
                 const long w = std::min(sa.width, dx + sb.width) - std::max(0, dx);
                 const long h = std::min(sa.height, dy + sb.height) - std::max(0, dy);
                 count.floorReads += w * h;
             }
         }
+        if (raised) count.floorRereads += static_cast<long>(i);
     }
     return count;
 }
@@ -138,7 +144,7 @@ double pixelReadNs() {
 enum class Variant { Plain, Collide, Churn, ChurnPlain };
 
 struct Figures {
-    double frame = 0, pass = 0, pairs = 0, floorReads = 0;
+    double frame = 0, pass = 0, pairs = 0, floorReads = 0, floorRereads = 0, rereadNs = 0;
 };
 
 class Scene {
@@ -172,7 +178,8 @@ public:
     // from the quadratic count.
     bool run(int warmUp, int frames, Figures& out) {
         std::vector<double> frameTimes, passTimes;
-        long pairs = 0, reads = 0;
+        long pairs = 0, reads = 0, rereads = 0;
+        std::vector<double> rereadTimes;
         for (int f = 0; f < warmUp + frames; ++f) {
             const Clock::time_point start = Clock::now();
             if (variant_ == Variant::Churn || variant_ == Variant::ChurnPlain) churn(f);
@@ -190,7 +197,7 @@ public:
             const Clock::time_point passStart = Clock::now();
             monitor->detectCollisions(reinterpret_cast<host::HostFunction>(&countPair));
             const double pass = msSince(passStart);
-            const QuadraticCount want = quadraticCount(shapes_, bodies_);
+            const QuadraticCount want = quadraticCount(shapes_, membersInOrder(monitor));
             if (handled_ != want.pairs || gPairs != want.pairs) {
                 std::fprintf(stderr, "%s %d, frame %d: the frame raised %ld and the pass found %ld pairs, the quadratic pass %ld\n",
                              discs_ ? "discs" : "scale", count_, f, handled_, gPairs, want.pairs);
@@ -201,15 +208,52 @@ public:
             passTimes.push_back(pass);
             pairs += want.pairs;
             reads += want.floorReads;
+            rereads += want.floorRereads;
+            rereadTimes.push_back(rereadNs(monitor));
         }
         out.frame = refscene::summarise(frameTimes).median;
         if (!passTimes.empty()) out.pass = refscene::summarise(passTimes).median;
         out.pairs = static_cast<double>(pairs) / frames;
         out.floorReads = static_cast<double>(reads) / frames;
+        out.floorRereads = static_cast<double>(rereads) / frames;
+        if (!rereadTimes.empty()) out.rereadNs = refscene::summarise(rereadTimes).median;
         return true;
     }
 
 private:
+    // The bodies of the monitor's members, in the order they joined it.
+    std::vector<const Body*> membersInOrder(tarnwick::CollisionMonitor* monitor) const {
+        std::map<const SpriteData*, const Body*> byData;
+        for (const Body& b : bodies_) byData[b.data] = &b;
+        std::vector<const Body*> members;
+        for (int i = 0; i < monitor->members.count; ++i)
+            members.push_back(byData.at(static_cast<const SpriteData*>(monitor->members.items[i])));
+        return members;
+    }
+    // What reading one member's place again costs: its position and its picture's size, compared
+    // with a copy, over all the members in the order of joining.
+    static double rereadNs(tarnwick::CollisionMonitor* monitor) {
+        const int n = monitor->members.count;
+        auto** list = reinterpret_cast<SpriteData**>(monitor->members.items);
+        struct Place {
+            int32_t x, y, width, height;
+        };
+        std::vector<Place> copy(static_cast<size_t>(n));
+        auto placeOf = [](const SpriteData* s) {
+            return s->spriteImage ? Place{s->x, s->y, s->spriteImage->width, s->spriteImage->height} : Place{0, 0, 0, 0};
+        };
+        for (int k = 0; k < n; ++k) copy[static_cast<size_t>(k)] = placeOf(list[k]);
+        const int rounds = std::max(1, 400000 / std::max(n, 1));
+        volatile int changed = 0;
+        const Clock::time_point start = Clock::now();
+        for (int r = 0; r < rounds; ++r)
+            for (int k = 0; k < n; ++k) {
+                const Place p = placeOf(list[k]);
+                const Place& c = copy[static_cast<size_t>(k)];
+                if (p.x != c.x || p.y != c.y || p.width != c.width || p.height != c.height) changed = changed + 1;
+            }
+        return msSince(start) * 1e6 / (static_cast<double>(rounds) * std::max(n, 1));
+    }
     bool detects() const { return variant_ == Variant::Collide || variant_ == Variant::Churn; }
     void makeShapes() {
         if (discs_) {
@@ -356,6 +400,8 @@ int main(int argc, char** argv) {
                 print("scale_" + at + "_pass", collide.pass, "ms");
                 print("scale_" + at + "_pairs", collide.pairs, "pairs");
                 print("scale_" + at + "_pixel_reads_floor", collide.floorReads, "reads");
+                print("scale_" + at + "_rereads_floor", collide.floorRereads, "reads");
+                print("scale_" + at + "_reread", collide.rereadNs, "ns");
             }
             if (wanted("churn")) {
                 if (!measure(false, n, Variant::Churn, 3, frames, churn)) return 1;
@@ -375,6 +421,9 @@ int main(int argc, char** argv) {
             print("discs_" + at + "_frame_collide", discs.frame, "ms");
             print("discs_" + at + "_pass", discs.pass, "ms");
             print("discs_" + at + "_pairs", discs.pairs, "pairs");
+            print("discs_" + at + "_pixel_reads_floor", discs.floorReads, "reads");
+            print("discs_" + at + "_rereads_floor", discs.floorRereads, "reads");
+            print("discs_" + at + "_reread", discs.rereadNs, "ns");
         }
     }
     const double readNs = pixelReadNs();
@@ -387,10 +436,13 @@ int main(int argc, char** argv) {
     ratio("scale_frame_plain_16000_vs_1000", "scale_16000_frame_plain", "scale_1000_frame_plain");
     ratio("scale_4000_frame_collide_vs_plain", "scale_4000_frame_collide", "scale_4000_frame_plain");
     ratio("discs_pass_16000_vs_1000", "discs_16000_pass", "discs_1000_pass");
-    for (int n : counts) {
-        const std::string at = std::to_string(n);
-        if (has("scale_" + at + "_pixel_reads_floor"))
-            print("scale_" + at + "_pass_floor", figures["scale_" + at + "_pixel_reads_floor"] * readNs * 1e-6, "ms");
-    }
+    // The least an exact pass can cost: its pixel reads and its places read again, at what each costs here.
+    for (int n : counts)
+        for (const std::string scene : {"scale_", "discs_"}) {
+            const std::string at = scene + std::to_string(n);
+            if (has(at + "_pixel_reads_floor"))
+                print(at + "_pass_floor",
+                      (figures[at + "_pixel_reads_floor"] * readNs + figures[at + "_rereads_floor"] * figures[at + "_reread"]) * 1e-6, "ms");
+        }
     return 0;
 }

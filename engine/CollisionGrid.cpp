@@ -110,11 +110,16 @@ void CollisionGrid::index(int last) {
             forCells(k, [&](uint32_t b) { entries_[static_cast<size_t>(--starts_[b])] = k; });
 }
 
-bool CollisionGrid::recheck(int last) {
+bool CollisionGrid::recheck(int from, int to) {
     bool changed = false;
-    for (int k = 0; k <= last; ++k) {
-        const Place now = placeOf(list_[k]);
+    for (int k = from; k <= to; ++k) {
+        const SpriteData* sprite = list_[k];
         Place& was = places_[static_cast<size_t>(k)];
+        // The common case, a sprite with a picture where it was, first and with the fewest branches.
+        const Offscreen* image = sprite->spriteImage;
+        if (image && sprite->x == was.x && sprite->y == was.y && image->width == was.width && image->height == was.height)
+            continue;
+        const Place now = placeOf(sprite);
         if (now.x == was.x && now.y == was.y && now.width == was.width && now.height == was.height) continue;
         was = now;
         changed = true;
@@ -126,9 +131,12 @@ bool CollisionGrid::recheck(int last) {
         if (found != Found::Always) always_.push_back(k);
         found = Found::Always;
     }
+    return changed;
+}
+
+void CollisionGrid::settle(int last) {
     // Once many have moved, every first sprite would test them all: index them where they are now.
     if (always_.size() - settledAlways_ > std::max<size_t>(32, static_cast<size_t>(last + 1) / 16)) index(last);
-    return changed;
 }
 
 void CollisionGrid::candidates(int first, int below, std::vector<int>& out) {

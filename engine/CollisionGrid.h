@@ -13,9 +13,11 @@ class CollisionGrid {
 public:
     // Indexes list[0] to list[count - 1] at their current places. The list must outlive the pass.
     void build(SpriteData* const* list, int count);
-    // Reads list[0] to list[last] again after a handler ran, answering whether any place or picture
+    // Reads list[from] to list[to] again after a handler ran, answering whether any place or picture
     // size changed. From then on every changed sprite is found wherever it went.
-    bool recheck(int last);
+    bool recheck(int from, int to);
+    // Indexes list[0] to list[last] afresh when many of them have moved since they were indexed.
+    void settle(int last);
     // Every j below `below` whose picture's rectangle overlaps that of list[first], highest first,
     // each once: all the pairs with list[first] whose pixels can meet, at their places as last read.
     void candidates(int first, int below, std::vector<int>& out);

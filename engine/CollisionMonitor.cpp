@@ -122,8 +122,10 @@ void CollisionMonitor::detectCollisions(host::HostFunction collision) {
 
 // Pairs in the order of testing every one: for each first sprite from the last down, the earlier
 // sprites from the nearest down. Only those whose rectangles overlap can meet, and the grid finds
-// them. A handler may move, close or re-picture any sprite of the pass; the grid then reads all
-// those still to be tested again, and the rest of the pass finds each at its new place.
+// them. A handler may move, close or re-picture any sprite of the pass, and X and Y change without
+// a call to the plug-in: after each, the first sprite and those that the rest of its pairs test are
+// read again, and at the end of its pairs the others before it, so that whatever moved is found at
+// its new place.
 void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostFunction collision, PairSearch& search) {
     CollisionGrid& grid = search.grid;
     std::vector<int>& candidates = search.candidates;
@@ -133,6 +135,7 @@ void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostF
         const int32_t ga = a->group;
         if (ga == 0) continue;
         grid.candidates(i, i, candidates);
+        int lastRaised = -1;
         for (size_t k = 0; k < candidates.size(); ++k) {
             const int j = candidates[k];
             SpriteData* b = list[j];
@@ -142,10 +145,15 @@ void CollisionMonitor::testPairs(SpriteData* const* list, int count, host::HostF
             reinterpret_cast<CollisionEvent>(collision)(owner->control, a->object, b->object);
             // A closed surface raises nothing more; the sprites have all left it anyway.
             if (retired_) return;
-            if (!grid.recheck(i)) continue;
+            lastRaised = j;
+            const bool moved = grid.recheck(i, i);
+            if (!grid.recheck(0, j - 1) && !moved) continue;
             grid.candidates(i, j, candidates);
             k = static_cast<size_t>(-1);  // the next is the first of the new list
         }
+        if (lastRaised < 0) continue;
+        grid.recheck(lastRaised, i - 1);
+        grid.settle(i - 1);
     }
 }
 
