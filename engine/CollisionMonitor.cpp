@@ -47,20 +47,44 @@ CollisionMonitor::~CollisionMonitor() {
 
 void CollisionMonitor::addSprite(SpriteData* sprite) {
     if (sprite->group == 0) return;
-    for (int i = 0; i < members.count; ++i)
-        if (memberAt(members, i) == sprite) return;
+    // Noted first: an allocation that fails then leaves the sprite out of both.
+    const auto noted = joined_.emplace(sprite, joins_);
+    if (!noted.second) return;
+    bool appended = false;
+    try {
+        appended = members.append(sprite);
+    } catch (...) {
+        joined_.erase(noted.first);
+        throw;
+    }
     // A full list takes no more members: the sprite simply takes no part.
-    if (!members.append(sprite)) return;
+    if (!appended) {
+        joined_.erase(noted.first);
+        return;
+    }
+    ++joins_;
     host::REALLockObject(sprite->object);
 }
 
-void CollisionMonitor::removeSprite(SpriteData* sprite) {
-    for (int i = members.count - 1; i >= 0; --i) {
-        if (memberAt(members, i) != sprite) continue;
-        members.removeAt(static_cast<int16_t>(i));
-        host::REALUnlockObject(sprite->object);
-        return;
+// A member appears once, so this is the position that a scan from either end finds.
+int CollisionMonitor::memberIndex(const SpriteData* sprite) const {
+    auto found = joined_.find(sprite);
+    if (found == joined_.end()) return -1;
+    int low = 0, high = members.count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (joined_.at(static_cast<const SpriteData*>(members.items[mid])) < found->second) low = mid + 1;
+        else high = mid;
     }
+    return low;
+}
+
+void CollisionMonitor::removeSprite(SpriteData* sprite) {
+    const int i = memberIndex(sprite);
+    if (i < 0) return;
+    members.removeAt(static_cast<int16_t>(i));
+    joined_.erase(sprite);
+    host::REALUnlockObject(sprite->object);
 }
 
 void CollisionMonitor::regroupSprite(SpriteData* sprite) {

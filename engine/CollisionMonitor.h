@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CollisionGrid.h"
@@ -47,6 +48,9 @@ private:
         std::vector<int> candidates;
     };
 
+    // Where a member stands in `members`, found from its order of joining.
+    int memberIndex(const SpriteData* sprite) const;
+
     // The kept snapshot, holding the members; null when its block cannot grow that large.
     SpriteData* const* fillSnapshot(int n);
     void testPairs(SpriteData* const* list, int count, host::HostFunction collision, PairSearch& search);
@@ -54,6 +58,10 @@ private:
     int passes_ = 0;  // passes running on this monitor, nested ones included
     bool retired_ = false;
     PairSearch search_;
+    // Each member's place in the order of joining, which `members` keeps: a member is found, and
+    // a sprite known for one, without a walk over them all.
+    std::unordered_map<const SpriteData*, uint64_t> joined_;
+    uint64_t joins_ = 0;
 };
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/ShownSprites.h"
 #include "engine/SurfaceData.h"
 #include "graphics/Offscreen.h"
 
@@ -20,6 +21,7 @@ public:
         : Offscreen(width, height, depth), shownX(scrollX), shownY(scrollY) {}
     int32_t shownX;
     int32_t shownY;
+    ShownSprites shown;  // what a detach can damage, kept by the frames drawn into this buffer
 };
 
 // The frame buffer as the engine made it, or null.
