@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
     std::map<std::string, double> figures;
     auto print = [&](const std::string& name, double value, const char* unit) {
         figures[name] = value;
-        std::printf("%s %.4g %s\n", name.c_str(), value, unit);
+        std::printf("%s %.6g %s\n", name.c_str(), value, unit);
         std::fflush(stdout);
     };
     for (int n : counts) {
