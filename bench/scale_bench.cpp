@@ -386,44 +386,38 @@ int main(int argc, char** argv) {
         std::printf("%s %.6g %s\n", name.c_str(), value, unit);
         std::fflush(stdout);
     };
+    // The figures of one variant: its frame, and for one that detects collisions its pass and what
+    // an exact pass must read.
+    auto report = [&](const std::string& prefix, const Figures& f, bool detects) {
+        print(prefix + "_frame", f.frame, "ms");
+        if (!detects) return;
+        print(prefix + "_pass", f.pass, "ms");
+        print(prefix + "_pairs", f.pairs, "pairs");
+        print(prefix + "_pixel_reads_floor", f.floorReads, "reads");
+        print(prefix + "_rereads_floor", f.floorRereads, "reads");
+        print(prefix + "_reread", f.rereadNs, "ns");
+    };
+    const struct {
+        const char* name;
+        Variant variant;
+        bool detects;
+    } variants[] = {{"plain", Variant::Plain, false},
+                    {"collide", Variant::Collide, true},
+                    {"churn", Variant::Churn, true},
+                    {"churn_plain", Variant::ChurnPlain, false}};
     for (int n : counts) {
         const std::string at = std::to_string(n);
-        if (scene != "discs") {
-            Figures plain, collide, churn;
-            if (wanted("plain")) {
-                if (!measure(false, n, Variant::Plain, 3, frames, plain)) return 1;
-                print("scale_" + at + "_frame_plain", plain.frame, "ms");
-            }
-            if (wanted("collide")) {
-                if (!measure(false, n, Variant::Collide, 3, frames, collide)) return 1;
-                print("scale_" + at + "_frame_collide", collide.frame, "ms");
-                print("scale_" + at + "_pass", collide.pass, "ms");
-                print("scale_" + at + "_pairs", collide.pairs, "pairs");
-                print("scale_" + at + "_pixel_reads_floor", collide.floorReads, "reads");
-                print("scale_" + at + "_rereads_floor", collide.floorRereads, "reads");
-                print("scale_" + at + "_reread", collide.rereadNs, "ns");
-            }
-            if (wanted("churn")) {
-                if (!measure(false, n, Variant::Churn, 3, frames, churn)) return 1;
-                print("scale_" + at + "_churn_frame", churn.frame, "ms");
-                print("scale_" + at + "_churn_pass", churn.pass, "ms");
-                print("scale_" + at + "_churn_pairs", churn.pairs, "pairs");
-            }
-            if (wanted("churn_plain")) {
-                if (!measure(false, n, Variant::ChurnPlain, 3, frames, churn)) return 1;
-                print("scale_" + at + "_churn_frame_plain", churn.frame, "ms");
-            }
+        for (const auto& v : variants) {
+            if (scene == "discs" || !wanted(v.name)) continue;
+            Figures f;
+            if (!measure(false, n, v.variant, 3, frames, f)) return 1;
+            report("scale_" + at + "_" + v.name, f, v.detects);
         }
         if (scene != "mixed") {
             // The peer's 20 frames, so that its pairs a frame are comparable with these.
             Figures discs;
             if (!measure(true, n, Variant::Collide, 0, 20, discs)) return 1;
-            print("discs_" + at + "_frame_collide", discs.frame, "ms");
-            print("discs_" + at + "_pass", discs.pass, "ms");
-            print("discs_" + at + "_pairs", discs.pairs, "pairs");
-            print("discs_" + at + "_pixel_reads_floor", discs.floorReads, "reads");
-            print("discs_" + at + "_rereads_floor", discs.floorRereads, "reads");
-            print("discs_" + at + "_reread", discs.rereadNs, "ns");
+            report("discs_" + at, discs, true);
         }
     }
     const double readNs = pixelReadNs();
@@ -432,14 +426,15 @@ int main(int argc, char** argv) {
     auto ratio = [&](const std::string& name, const std::string& a, const std::string& b) {
         if (has(a) && has(b) && figures[b] > 0) print(name, figures[a] / figures[b], "ratio");
     };
-    ratio("scale_pass_16000_vs_1000", "scale_16000_pass", "scale_1000_pass");
-    ratio("scale_frame_plain_16000_vs_1000", "scale_16000_frame_plain", "scale_1000_frame_plain");
-    ratio("scale_4000_frame_collide_vs_plain", "scale_4000_frame_collide", "scale_4000_frame_plain");
+    ratio("scale_collide_pass_16000_vs_1000", "scale_16000_collide_pass", "scale_1000_collide_pass");
+    ratio("scale_plain_frame_16000_vs_1000", "scale_16000_plain_frame", "scale_1000_plain_frame");
+    ratio("scale_churn_plain_frame_16000_vs_1000", "scale_16000_churn_plain_frame", "scale_1000_churn_plain_frame");
+    ratio("scale_4000_collide_frame_vs_plain_frame", "scale_4000_collide_frame", "scale_4000_plain_frame");
     ratio("discs_pass_16000_vs_1000", "discs_16000_pass", "discs_1000_pass");
     // The least an exact pass can cost: its pixel reads and its places read again, at what each costs here.
     for (int n : counts)
         for (const std::string scene : {"scale_", "discs_"}) {
-            const std::string at = scene + std::to_string(n);
+            const std::string at = scene + std::to_string(n) + (scene == "scale_" ? "_collide" : "");
             if (has(at + "_pixel_reads_floor"))
                 print(at + "_pass_floor",
                       (figures[at + "_pixel_reads_floor"] * readNs + figures[at + "_rereads_floor"] * figures[at + "_reread"]) * 1e-6, "ms");

@@ -23,6 +23,12 @@
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+// Under Wine each pixel read and each frame cost a hundred times as much: fewer seeds there.
+#ifdef TARNWICK_FEWER_SEEDS
+constexpr int kSeeds = 5;
+#else
+constexpr int kSeeds = 25;
+#endif
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
 
 struct Lcg {
@@ -86,7 +92,7 @@ struct Pass {
 
 class CollisionOracleTest : public SurfaceTest, public ::testing::WithParamInterface<int> {
 protected:
-    static constexpr int kSeedsPerBlock = 25;
+    static constexpr int kSeedsPerBlock = kSeeds;
     static constexpr int kFrames = 10;
 
     void SetUp() override {

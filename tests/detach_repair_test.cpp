@@ -11,6 +11,13 @@
 
 namespace {
 
+// Under Wine each frame costs a hundred times as much: fewer seeds there.
+#ifdef TARNWICK_FEWER_SEEDS
+constexpr uint32_t kSeeds = 2;
+#else
+constexpr uint32_t kSeeds = 6;
+#endif
+
 struct Lcg {
     uint32_t s;
     int next(int n) {
@@ -81,7 +88,7 @@ protected:
 };
 
 TEST_F(DetachRepairTest, ADetachMarksExactlyTheSpritesItDamages) {
-    for (uint32_t seed = 1; seed <= 6; ++seed) {
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
         Lcg lcg{seed};
         hostsim::Ref a = surface(0, 0, 300, 200), b = surface(320, 0, 300, 200);
         host.set(a, "Depth", 32);
