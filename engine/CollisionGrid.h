@@ -22,11 +22,10 @@ public:
     // each once: all the pairs with list[first] whose pixels can meet, at their places as last read.
     void candidates(int first, int below, std::vector<int>& out);
 
+private:
     // How each sprite is found: in the grid's cells at its place as built, tested by every first
     // sprite (it moved since, or covers too many cells), or never (it has no picture).
     enum class Found : uint8_t { InCells, Always, Never };
-
-private:
     struct Place {
         int32_t x, y, width, height;  // width and height 0: no picture, or an empty one
     };
