@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
+#include "engine/CollisionGrid.h"
 #include "engine/PtrArray.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
@@ -39,12 +42,26 @@ public:
     PtrArray snapshot;  // the outermost pass's copy of members, kept between passes
 
 private:
+    // What one pass finds its pairs with; the outermost pass keeps its own from pass to pass.
+    struct PairSearch {
+        CollisionGrid grid;
+        std::vector<int> candidates;
+    };
+
+    // Where a member stands in `members`, found from its order of joining.
+    int memberIndex(const SpriteData* sprite) const;
+
     // The kept snapshot, holding the members; null when its block cannot grow that large.
     SpriteData* const* fillSnapshot(int n);
-    void testPairs(SpriteData* const* list, int count, host::HostFunction collision);
+    void testPairs(SpriteData* const* list, int count, host::HostFunction collision, PairSearch& search);
 
     int passes_ = 0;  // passes running on this monitor, nested ones included
     bool retired_ = false;
+    PairSearch search_;
+    // Each member's place in the order of joining, which `members` keeps: a member is found, and
+    // a sprite known for one, without a walk over them all.
+    std::unordered_map<const SpriteData*, uint64_t> joined_;
+    uint64_t joins_ = 0;
 };
 
 }  // namespace tarnwick

@@ -226,6 +226,8 @@ void composePasses(SurfaceData* surface) {
     bool anyDamageable = false;
     std::vector<int>& erased = t.erased;
     erased.clear();
+    ShownSprites& shown = viewBuffer(surface)->shown;
+    shown.forget();
     for (int i = 0; i < count; ++i) {
         SpriteData* s = spriteAt(surface, i);
         sprites[i] = s;
@@ -233,6 +235,7 @@ void composePasses(SurfaceData* surface) {
         const int32_t width = imageWidth(s), height = imageHeight(s);
         rects[i] = {rect16(relX, relY, width, height), drawnRect(s, origin), s->priority, 0, s->needsDraw};
         s->wasOnScreen = s->onScreen;
+        if (s->wasOnScreen) shown.add(s);
         s->onScreen = relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
         rects[i].onScreen = s->onScreen;
         if (!s->dirty && (s->x != s->drawnX || s->y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
@@ -295,6 +298,7 @@ void composePasses(SurfaceData* surface) {
         drawSprite(surface, s);
         s->needsDraw = 0;
     }
+    shown.settle();
     present(surface);
 }
 

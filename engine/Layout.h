@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/ShownSprites.h"
 #include "engine/SurfaceData.h"
 #include "graphics/Offscreen.h"
 
@@ -24,6 +25,7 @@ public:
     // recovered from, and whether an image or buffer was left incomplete to try again.
     uint32_t failuresSeen = 0;
     bool retry = true;
+    ShownSprites shown;  // what a detach can damage, kept by the frames drawn into this buffer
 };
 
 // The frame buffer as the engine made it, or null.

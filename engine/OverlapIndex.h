@@ -2,6 +2,7 @@
 // the rectangles that may overlap one costs the few in its cells instead of the whole list.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/Rect16.h"

@@ -3,18 +3,41 @@
 
 #include <utility>
 
+#include "engine/Arithmetic.h"
 #include "engine/CollisionMonitor.h"
 #include "engine/Frame.h"
 #include "engine/ImageCache.h"
+#include "engine/Layout.h"
+#include "engine/Rect16.h"
 #include "graphics/Offscreen.h"
 
 namespace tarnwick {
 
 namespace {
 
+// The first position from `from` whose priority is not below p, in a list kept in ascending
+// priority (but for the one sprite whose priority just changed).
+int lowerBound(SurfaceData* surface, int32_t p) {
+    int low = 0, high = surface->sprites.count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (spriteAt(surface, mid)->priority < p) low = mid + 1;
+        else high = mid;
+    }
+    return low;
+}
+
+// The sprite's position, or -1. A sprite appears at most once, so any search finds the position
+// that a search from the end finds; this one starts where the sprite's priority puts it and looks
+// outwards, which costs about as far as the sprite stands from there. That is nothing for a sprite
+// in its place, and for one whose priority just changed the distance that re-sorting moves it.
 int findSprite(SurfaceData* surface, const SpriteData* sprite) {
-    for (int i = surface->sprites.count - 1; i >= 0; --i)
-        if (spriteAt(surface, i) == sprite) return i;
+    const int count = surface->sprites.count;
+    const int start = lowerBound(surface, sprite->priority);
+    for (int d = 0; start + d < count || start - d - 1 >= 0; ++d) {
+        if (start + d < count && spriteAt(surface, start + d) == sprite) return start + d;
+        if (start - d - 1 >= 0 && spriteAt(surface, start - d - 1) == sprite) return start - d - 1;
+    }
     return -1;
 }
 
@@ -36,6 +59,7 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
     if (sprite->surface) detachSprite(sprite->surface, sprite);
     sprite->surface = surface;
     resortSprite(surface, sprite);
+    if (ViewBuffer* view = viewBuffer(surface)) view->shown.joined(sprite);
     host::REALLockObject(sprite->object);
     sprite->spriteImage = image;
     // A monitor that cannot take it leaves it attached, out of collisions until its Group is set again.
@@ -44,10 +68,15 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
 
 void detachSprite(SurfaceData* surface, SpriteData* sprite) {
     eraseSprite(surface, sprite);
-    for (int i = 0; i < surface->sprites.count; ++i) {
-        SpriteData* u = spriteAt(surface, i);
+    auto repair = [&](SpriteData* u) {
         if (u->wasOnScreen && !u->needsErase && drawnRectsOverlap(u, sprite)) u->dirty = 1;
-    }
+    };
+    // Only sprites that were on screen can be damaged; the last frame noted them.
+    ViewBuffer* view = viewBuffer(surface);
+    const Rect16 drawn = rect16(wrapSub(sprite->drawnX, surface->scrollX), wrapSub(sprite->drawnY, surface->scrollY),
+                                sprite->drawnWidth, sprite->drawnHeight);
+    if (!view || !view->shown.forCandidates(drawn, surface->scrollX, surface->scrollY, repair))
+        for (int i = 0; i < surface->sprites.count; ++i) repair(spriteAt(surface, i));
     if (sprite->spriteImage) {
         releaseImage(surface, sprite->image);
         sprite->spriteImage = nullptr;
@@ -58,6 +87,7 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
     int found = findSprite(surface, sprite);
     if (found < 0) return;
     surface->sprites.removeAt(static_cast<int16_t>(found));
+    if (view) view->shown.left(sprite);
     host::REALUnlockObject(sprite->object);
 }
 
