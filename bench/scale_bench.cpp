@@ -187,7 +187,6 @@ public:
             handled_ = 0;
             host_.call(control_, "Update");
             const double frame = msSince(start);
-            host_.clearEventLog();
             if (!detects()) {
                 if (f >= warmUp) frameTimes.push_back(frame);
                 continue;
