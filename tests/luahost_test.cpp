@@ -27,6 +27,9 @@
 #include "Reference.h"
 #include "support/LuaTest.h"
 
+// Compiled into the host simulator, which writes its PNG files with it.
+#include <stb_image_write.h>
+
 namespace {
 
 using hostsim::Ref;
@@ -809,6 +812,21 @@ TEST_F(LuaHostTest, PicturesAreMadeFilledReadWrittenAndSavedAndLoadedAgain) {
               "3x2 6");
     EXPECT_EQ(eval("local p = Picture(2, 2) p:setPixels{1, 2, 3, 4} local t = p:pixels() return table.concat(t, ',')"), "1,2,3,4");
     EXPECT_NE(eval("Picture(2, 2):setPixels{1, 2, 3}").find("the table holds 3 colours, the picture 4"), std::string::npos);
+    std::remove(png.c_str());
+}
+
+// A PNG's see-through pixels load as white, so that a sprite of it is transparent where the file is.
+TEST_F(LuaHostTest, APngsSeeThroughPixelsLoadAsWhiteAndASpriteOfItShowsWhatIsUnder) {
+    const std::string png = testing::TempDir() + "luahost-alpha.png";
+    // Red opaque, green see-through, blue just under half opaque, black just over half.
+    const unsigned char rgba[] = {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 127, 0, 0, 0, 128};
+    ASSERT_NE(stbi_write_png(png.c_str(), 4, 1, 4, rgba, 16), 0);
+    EXPECT_EQ(eval("local p = Picture.load([[" + png + "]]) return string.format('%06X %06X %06X %06X', p:pixel(0, 0), p:pixel(1, 0), p:pixel(2, 0), p:pixel(3, 0))"),
+              "FF0000 FFFFFF FFFFFF 000000");
+    EXPECT_EQ(eval("local s = SpriteSurface{Width = 8, Height = 8, Depth = 32} local b = Picture(8, 8) b:fill(0x123456) s.Backdrop = b\n"
+                   "local sprite = s:NewSprite(Picture.load([[" + png + "]]), 2, 3) s:Update() local w = host.window\n"
+                   "return string.format('%06X %06X %06X %06X', w:pixel(2, 3), w:pixel(3, 3), w:pixel(4, 3), w:pixel(5, 3))"),
+              "FF0000 123456 123456 000000");
     std::remove(png.c_str());
 }
 
