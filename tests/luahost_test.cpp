@@ -563,6 +563,9 @@ const ErrorCase kErrors[] = {
     {"a colour past 24 bits", "Picture(4, 4):fill(0x1000000)", "must be a colour 0xRRGGBB"},
     {"a picture that cannot be read", "Picture.load('/nonexistent/x.png')", "Picture.load: cannot read /nonexistent/x.png"},
     {"a key that is none", "host.setKey('Hyper', true)", "Hyper names no key"},
+    {"a key's name from another keyboard", "return keys.Enter", "keys.Enter names no key: keys.Return?"},
+    {"a key's name in another case", "return keys.left", "keys.left names no key: keys.Left?"},
+    {"a name that is no key's", "return keys.Jump", "keys.Jump names no key: the names are those of the reference's table"},
     {"a handler's error in the run loop", "local s = SpriteSurface() frames = 0\n"
                                           "s.NextFrame = function() frames = frames + 1 if frames == 3 then error('boom') end end\ns:Run()",
      "case.lua:2: boom\nstack traceback:", "frames == 3"},
