@@ -173,15 +173,15 @@ int noSuchKey(lua_State* L) {
     } others[] = {{"enter", "Return"}, {"esc", "Escape"}, {"ctrl", "Control"}, {"del", "Delete"}, {"option", "Alt"}};
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const char* near = nullptr;
+    const char* meant = nullptr;
     for (const tarnwick::KeyEntry& k : tarnwick::kKeyTable) {
         std::string other = k.name;
         for (char& c : other) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (other == lower) near = k.name;
+        if (other == lower) meant = k.name;
     }
     for (const auto& o : others)
-        if (lower == o.tried) near = o.name;
-    if (near) return luaL_error(L, "keys.%s names no key: keys.%s?", name, near);
+        if (lower == o.tried) meant = o.name;
+    if (meant) return luaL_error(L, "keys.%s names no key: keys.%s?", name, meant);
     return luaL_error(L, "keys.%s names no key: the names are those of the reference's table of keys (Left, Right, Up, Down, "
                          "Space, Return, Escape, A to Z, keys[\"0\"] to keys[\"9\"], F1 to F15, ...)",
                       name);
