@@ -17,8 +17,10 @@ const ReferenceNotes& referenceNotes() {
          "top. `NewSprite` gives one more than the highest priority on the surface. A change shows where the sprite "
          "is next redrawn."},
         {"Sprite.Image",
-         "The picture shown. Its white pixels are transparent and never collide. The surface converts each picture "
-         "once, at its `Depth`, for all the sprites that show it."},
+         "The picture shown. Its white pixels are transparent and never collide (at `Depth` 16 or 8, so are the "
+         "colours near white that the depth makes white, such as 0xFAFAFA). The surface converts each picture once, "
+         "at its `Depth`, for all the sprites that show it: what is drawn into the picture afterwards does not show, "
+         "so a sprite that is to look different is given another picture."},
         {"Sprite.Y", "The top edge on the surface's plane, in pixels; the next frame shows the sprite there."},
         {"Sprite.X", "The left edge on the surface's plane, in pixels; the next frame shows the sprite there."},
         {"Sprite.ScreenY",
@@ -28,8 +30,9 @@ const ReferenceNotes& referenceNotes() {
          "`X` less the surface's `ScrollX`: the left edge within the visible area. Setting it sets `X` to the value "
          "plus `ScrollX`. On no surface it is `X`."},
         {"Sprite.Close",
-         "Takes the sprite off its surface, at once erased from the view, out of collision detection, and lets go of "
-         "its picture (`Image` becomes nil). The program's reference stays good: `Attach` can put it on a surface "
+         "Takes the sprite off its surface and out of collision detection, and lets go of its picture (`Image` "
+         "becomes nil). The surface erases it from its own buffer at once; the window shows it until the surface's "
+         "next frame, `Scroll` or redraw. The program's reference stays good: `Attach` can put it on a surface "
          "again."},
 
         // Tarnwick: SpriteSurface.
@@ -38,17 +41,20 @@ const ReferenceNotes& referenceNotes() {
          "draws) with sprites over it. A frame redraws only what changed and copies only the changed 128 x 128 cells "
          "to the screen. `Run` animates it; `Update` makes one frame."},
         {"SpriteSurface.FrameSpeed",
-         "The time from one frame to the next while `Run` animates, in sixtieths of a second. 0 or less: a frame on "
-         "every turn of the loop, as fast as it goes."},
-        {"SpriteSurface.ClickToStop", "While True, a press of the mouse button ends `Run`."},
+         "The time from one frame to the next while `Run` animates, in sixtieths of a second rounded down to whole "
+         "milliseconds (1 gives 16 ms, 2 gives 33, 60 a second), read when `Run` starts. 0 or less: a frame on every "
+         "turn of the loop, as fast as it goes."},
+        {"SpriteSurface.ClickToStop", "While True, a press of the left mouse button, wherever the pointer is, ends `Run`."},
         {"SpriteSurface.ClickToClose", "Another name of `ClickToStop`: the same setting."},
         {"SpriteSurface.Backdrop",
          "A picture repeated over the whole plane from point (0, 0), under whatever `PaintTile` draws. Nil leaves the "
-         "tiles to `PaintTile` alone."},
+         "tiles to `PaintTile` alone (black where it draws nothing). The surface converts the picture when it is set: "
+         "what is drawn into it afterwards shows once it is set again."},
         {"SpriteSurface.Depth",
          "The bits per pixel of the surface's buffers and converted pictures: 8, 16 or 32 (a value in between is "
-         "rounded up; 0 or less gives 0, where nothing is drawn). A change while the program runs rebuilds the "
-         "buffers and paints every tile again."},
+         "rounded up, more than 32 gives 32; 0 or less gives 0, where nothing is drawn). At 8 and 16 colours come "
+         "out near the ones asked for; 32 keeps them exactly. A change while the program runs rebuilds the buffers "
+         "and paints every tile again."},
         {"SpriteSurface.SurfaceWidth",
          "The control's width in the window, as laid out; setting it resizes the control (below 1 is ignored; "
          "more than fits before the window's last column, 32767, is kept to what fits), and the buffers follow at "

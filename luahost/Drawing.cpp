@@ -65,15 +65,20 @@ int newPicture(lua_State* L) {
 int loadPicture(lua_State* L) {
     const char* path = luaL_checkstring(L, 1);
     int w = 0, h = 0, channels = 0;
-    unsigned char* rgb = stbi_load(path, &w, &h, &channels, 3);
-    if (!rgb) return luaL_error(L, "Picture.load: cannot read %s: %s", path, stbi_failure_reason());
+    unsigned char* rgba = stbi_load(path, &w, &h, &channels, 4);
+    if (!rgba) return luaL_error(L, "Picture.load: cannot read %s: %s", path, stbi_failure_reason());
     if (w > kMaxSide || h > kMaxSide) {
-        stbi_image_free(rgb);
+        stbi_image_free(rgba);
         return luaL_error(L, "Picture.load: %s is %d x %d, larger than a picture can be", path, w, h);
     }
+    // A picture has no alpha. What a paint program saves as see-through (less than half opaque)
+    // becomes white, which a sprite shows as transparent; the rest keeps its colour.
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
-    stbi_image_free(rgb);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const unsigned char* p = rgba + i * 4;
+        pixels[i] = p[3] < 128 ? 0xFFFFFF : uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+    stbi_image_free(rgba);
     hostsim::Host& host = impl(L).host;
     Ref picture = host.newPicture(w, h);
     if (!picture) return luaL_error(L, "Picture.load: the host could not make a %d x %d picture", w, h);

@@ -1,5 +1,6 @@
 // Keys and the mouse: the keys table of KeyTest's codes, host.setKey pressing and releasing a key by the same
 // names as the keyboard would, host.keyScript playing them by frame, host.setButton and host.click.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -160,6 +161,32 @@ int click(lua_State* L) {
     return 0;
 }
 
+// keys.NAME for a name that is no key's: an error that says which name, rather than a nil that KeyTest
+// would refuse without it.
+int noSuchKey(lua_State* L) {
+    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (!name) return luaL_error(L, "keys are named by strings (keys.Left, keys[\"1\"]), not %s", describe(L, 2).c_str());
+    // The names a newcomer tries first for the keys that the table names otherwise.
+    const struct {
+        const char* tried;
+        const char* name;
+    } others[] = {{"enter", "Return"}, {"esc", "Escape"}, {"ctrl", "Control"}, {"del", "Delete"}, {"option", "Alt"}};
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char* meant = nullptr;
+    for (const tarnwick::KeyEntry& k : tarnwick::kKeyTable) {
+        std::string other = k.name;
+        for (char& c : other) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (other == lower) meant = k.name;
+    }
+    for (const auto& o : others)
+        if (lower == o.tried) meant = o.name;
+    if (meant) return luaL_error(L, "keys.%s names no key: keys.%s?", name, meant);
+    return luaL_error(L, "keys.%s names no key: the names are those of the reference's table of keys (Left, Right, Up, Down, "
+                         "Space, Return, Escape, A to Z, keys[\"0\"] to keys[\"9\"], F1 to F15, ...)",
+                      name);
+}
+
 }  // namespace
 
 void openKeys(lua_State* L) {
@@ -169,6 +196,10 @@ void openKeys(lua_State* L) {
         lua_pushinteger(L, k.hostCode);
         lua_setfield(L, -2, k.name);
     }
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, noSuchKey);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
     lua_setglobal(L, "keys");
     lua_getglobal(L, "host");
     const luaL_Reg functions[] = {{"setKey", setKey}, {"keyScript", keyScript}, {"setButton", setButton}, {"click", click}, {nullptr, nullptr}};

@@ -25,6 +25,10 @@
 #include "Internal.h"
 #include "LuaHost.h"
 #include "Reference.h"
+#include "support/LuaTest.h"
+
+// Compiled into the host simulator, which writes its PNG files with it.
+#include <stb_image_write.h>
 
 namespace {
 
@@ -51,44 +55,7 @@ void releaseTilePicture(hostsim::Host& host) {
         if (host.width(p) == 64 && host.height(p) == 64 && host.count(p) == 1) host.release(p);
 }
 
-class LuaHostTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host.loadPlugin("tarnwick");
-        host.loadPlugin("quorlin");
-        luahost::Options options;
-        options.window = false;
-        options.debugLine = [this](const std::string& line) { lines.push_back(line); };
-        lua = std::make_unique<luahost::LuaHost>(host, options);
-    }
-    void TearDown() override {
-        lua->finish();
-        EXPECT_EQ(host.report(), "");
-    }
-
-    // Runs a chunk and answers its result as text, or "error: " and the message.
-    std::string eval(const std::string& code) {
-        lua_State* L = lua->state();
-        const int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
-            out = std::string("error: ") + lua_tostring(L, -1);
-        } else {
-            out = luaL_tolstring(L, -1, nullptr);
-        }
-        lua_settop(L, top);
-        return out;
-    }
-    // Runs a chunk as the program does; the error with its traceback, or "" when it ran through.
-    std::string run(const std::string& code) {
-        std::string error;
-        return lua->runString(code, "case.lua", error) ? "" : error;
-    }
-
-    hostsim::Host host;
-    std::vector<std::string> lines;
-    std::unique_ptr<luahost::LuaHost> lua;
-};
+using LuaHostTest = LuaTest;
 
 // --- declarations ---
 
@@ -596,6 +563,9 @@ const ErrorCase kErrors[] = {
     {"a colour past 24 bits", "Picture(4, 4):fill(0x1000000)", "must be a colour 0xRRGGBB"},
     {"a picture that cannot be read", "Picture.load('/nonexistent/x.png')", "Picture.load: cannot read /nonexistent/x.png"},
     {"a key that is none", "host.setKey('Hyper', true)", "Hyper names no key"},
+    {"a key's name from another keyboard", "return keys.Enter", "keys.Enter names no key: keys.Return?"},
+    {"a key's name in another case", "return keys.left", "keys.left names no key: keys.Left?"},
+    {"a name that is no key's", "return keys.Jump", "keys.Jump names no key: the names are those of the reference's table"},
     {"a handler's error in the run loop", "local s = SpriteSurface() frames = 0\n"
                                           "s.NextFrame = function() frames = frames + 1 if frames == 3 then error('boom') end end\ns:Run()",
      "case.lua:2: boom\nstack traceback:", "frames == 3"},
@@ -845,6 +815,21 @@ TEST_F(LuaHostTest, PicturesAreMadeFilledReadWrittenAndSavedAndLoadedAgain) {
               "3x2 6");
     EXPECT_EQ(eval("local p = Picture(2, 2) p:setPixels{1, 2, 3, 4} local t = p:pixels() return table.concat(t, ',')"), "1,2,3,4");
     EXPECT_NE(eval("Picture(2, 2):setPixels{1, 2, 3}").find("the table holds 3 colours, the picture 4"), std::string::npos);
+    std::remove(png.c_str());
+}
+
+// A PNG's see-through pixels load as white, so that a sprite of it is transparent where the file is.
+TEST_F(LuaHostTest, APngsSeeThroughPixelsLoadAsWhiteAndASpriteOfItShowsWhatIsUnder) {
+    const std::string png = testing::TempDir() + "luahost-alpha.png";
+    // Red opaque, green see-through, blue just under half opaque, black just over half.
+    const unsigned char rgba[] = {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 127, 0, 0, 0, 128};
+    ASSERT_NE(stbi_write_png(png.c_str(), 4, 1, 4, rgba, 16), 0);
+    EXPECT_EQ(eval("local p = Picture.load([[" + png + "]]) return string.format('%06X %06X %06X %06X', p:pixel(0, 0), p:pixel(1, 0), p:pixel(2, 0), p:pixel(3, 0))"),
+              "FF0000 FFFFFF FFFFFF 000000");
+    EXPECT_EQ(eval("local s = SpriteSurface{Width = 8, Height = 8, Depth = 32} local b = Picture(8, 8) b:fill(0x123456) s.Backdrop = b\n"
+                   "local sprite = s:NewSprite(Picture.load([[" + png + "]]), 2, 3) s:Update() local w = host.window\n"
+                   "return string.format('%06X %06X %06X %06X', w:pixel(2, 3), w:pixel(3, 3), w:pixel(4, 3), w:pixel(5, 3))"),
+              "FF0000 123456 123456 000000");
     std::remove(png.c_str());
 }
 
