@@ -40,6 +40,8 @@ public:
     // Called from poll for each key pressed or released in the window, with its Windows virtual-key
     // code; keys without one are not reported, and F2 belongs to the overlay.
     std::function<void(int virtualKey, bool down)> onKey;
+    // Called from poll when the left mouse button is pressed in the window.
+    std::function<void()> onClick;
 
 protected:
     std::unique_ptr<Overlay> overlay_;

@@ -99,6 +99,7 @@ private:
         // A held key repeats its press; the key state only needs the first.
         if (key && onKey)
             if (const int code = virtualKey(event.key.keysym.scancode)) onKey(code, event.type == SDL_KEYDOWN);
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && onClick) onClick();
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         // Uncovered parts of the window are shown again from the last frame.
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) present();

@@ -42,4 +42,21 @@ status=$?
 grep -q "^[1-9][0-9]* frames; the window was closed$" "$dir/closed.log" ||
   { cat "$dir/closed.log"; echo "FAILED: the surface did not close with its window"; exit 1; }
 
-echo "the live window's keyboard steers the tile map, it shows the last frame, and its close ends the program cleanly"
+# A click in the window is a click to the run loop: with ClickToStop, an endless Run ends.
+cat >"$dir/click.lua" <<'EOF'
+host.openWindow(64, 64, "Click to stop")
+local surface = SpriteSurface{Left = 0, Top = 0, Width = 64, Height = 64, ClickToStop = true}
+surface:Run()
+print("Run ended by the click")
+EOF
+"$play" "$dir/click.lua" >"$dir/click.log" 2>&1 &
+pid=$!
+wait_for "^live window open" "$dir/click.log" $pid
+sleep 0.5
+"$keys" "Click to stop" button down button up || exit 1
+finish $pid
+status=$?
+[ $status -eq 0 ] && grep -q "^Run ended by the click" "$dir/click.log" ||
+  { cat "$dir/click.log"; echo "FAILED: a click in the window did not end Run (status $status)"; exit 1; }
+
+echo "the live window's keyboard steers the tile map, it shows the last frame, a click in it stops Run, and its close ends the program cleanly"

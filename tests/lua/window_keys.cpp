@@ -1,4 +1,4 @@
-// window_keys: presses or releases keys in the top-level X window of the given name, as the keyboard would.
+// window_keys: presses or releases keys, or the left mouse button, in the top-level X window of the given name, as the keyboard would.
 #include "../support/XWindow.h"
 
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc % 2) {
-        std::fprintf(stderr, "usage: window_keys NAME KEY down|up [KEY down|up ...]   (KEY as X names it: Right, Escape, a)\n");
+        std::fprintf(stderr, "usage: window_keys NAME KEY down|up [KEY down|up ...]   (KEY as X names it: Right, Escape, a; or button, the left mouse button)\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -23,6 +23,20 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
+        const bool down = std::strcmp(argv[i + 1], "down") == 0;
+        if (std::strcmp(argv[i], "button") == 0) {
+            XEvent event{};
+            event.xbutton.type = down ? ButtonPress : ButtonRelease;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.time = CurrentTime;
+            event.xbutton.x = event.xbutton.y = 8;
+            event.xbutton.same_screen = True;
+            event.xbutton.button = Button1;
+            if (!XSendEvent(display, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event)) status = 1;
+            continue;
+        }
         const KeySym symbol = XStringToKeysym(argv[i]);
         const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
         if (!code) {
@@ -30,7 +44,6 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        const bool down = std::strcmp(argv[i + 1], "down") == 0;
         XEvent event{};
         event.xkey.type = down ? KeyPress : KeyRelease;
         event.xkey.display = display;
