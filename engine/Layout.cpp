@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "engine/Frame.h"
 #include "engine/ImageCache.h"
@@ -76,11 +77,33 @@ void repaint(SurfaceData* surface) {
 template <typename Make>
 bool remade(Offscreen*& buffer, Make make) {
     if (!buffer || buffer->complete) return false;
-    std::unique_ptr<Offscreen> fresh(make());
+    std::unique_ptr<Offscreen> fresh(make(*buffer));
     if (!fresh->complete) return false;
     delete buffer;
     buffer = fresh.release();
     return true;
+}
+
+// The buffers that a failed creation left without their bitmap, made again at their size and depth.
+bool remakeBuffers(SurfaceData* surface) {
+    auto sameSize = [](const Offscreen& old) {
+        return std::make_tuple(static_cast<int16_t>(old.width), static_cast<int16_t>(old.height), static_cast<int16_t>(old.depth));
+    };
+    const bool frame = remade(surface->frameBuffer, [&](const Offscreen& old) {
+        auto [width, height, depth] = sameSize(old);
+        const ViewBuffer& view = static_cast<const ViewBuffer&>(old);
+        auto* fresh = new ViewBuffer(width, height, depth, view.shownX, view.shownY);
+        fresh->failuresSeen = view.failuresSeen;
+        return fresh;
+    });
+    const bool tiles = remade(surface->tileBuffer, [&](const Offscreen& old) {
+        auto [width, height, depth] = sameSize(old);
+        return surface->gfx->newOffscreen(width, height, depth);
+    });
+    const bool backdrop = remade(surface->backdropImage, [&](const Offscreen&) {
+        return backdropImageFor(surface, static_cast<int16_t>(surface->depth)).release();
+    });
+    return frame || tiles || backdrop;
 }
 
 }  // namespace
@@ -141,15 +164,8 @@ void repairAfterFailures(SurfaceData* surface) {
     const bool missed = view->failuresSeen != gdiFailures(MissedIn::Bitmaps);
     if (!missed && !view->retry) return;
     bool left = false;
-    bool redrawn = redrawIncompleteImages(surface, left);
-    const int16_t depth = static_cast<int16_t>(surface->depth);
-    const int32_t shownX = view->shownX, shownY = view->shownY;
-    Offscreen* frame = surface->frameBuffer;
-    const bool buffers =
-        remade(frame, [&] { return new ViewBuffer(static_cast<int16_t>(frame->width), static_cast<int16_t>(frame->height), static_cast<int16_t>(frame->depth), shownX, shownY); }) |
-        remade(surface->tileBuffer, [&] { return surface->gfx->newOffscreen(static_cast<int16_t>(surface->tileBuffer->width), static_cast<int16_t>(surface->tileBuffer->height), static_cast<int16_t>(surface->tileBuffer->depth)); }) |
-        remade(surface->backdropImage, [&] { return backdropImageFor(surface, depth).release(); });
-    surface->frameBuffer = frame;
+    const bool redrawn = redrawIncompleteImages(surface, left);
+    const bool buffers = remakeBuffers(surface);
     if (buffers) {
         // Those who hold a buffer across a handler learn of the new ones as of a rebuild.
         ++surface->rebuilds;

@@ -356,11 +356,11 @@ using namespace gdi;
 
 extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1,
                               DWORD code) {
+    if (GDI_FAILS_ON_PURPOSE(BitBlt)) return FALSE;
     GdiHold hold(gdiLock);
     Dc* dst = findDc(hdc);
     Rop rop;
-    if (!dst || !decodeRop(code, &rop) || failsOnPurpose(standin::GdiCall::BitBlt, __builtin_return_address(0)))
-        return FALSE;
+    if (!dst || !decodeRop(code, &rop)) return FALSE;
     Dc* src = nullptr;
     if (rop.usesSource()) {
         src = findDc(hdcSrc);

@@ -8,7 +8,7 @@
 
 namespace gdi {
 
-uint32_t gdiCallsWatched = 0;
+std::atomic<uint32_t> gdiCallsWatched{0};
 
 namespace {
 
@@ -77,7 +77,9 @@ int searchModule(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
-bool failsOnPurposeNow(GdiCall call, const void* caller) {
+namespace {
+
+bool decide(GdiCall call, const void* caller) {
     Plan& plan = failures.plans[static_cast<int>(call)];
     if (!plan.watched || (call != GdiCall::WindowDC && !fromWatchedCode(caller))) return false;
     ++plan.made;
@@ -90,6 +92,13 @@ bool failsOnPurposeNow(GdiCall call, const void* caller) {
     }
     plan.failed += fails;
     return fails;
+}
+
+}  // namespace
+
+bool failsOnPurposeNow(GdiCall call, const void* caller) {
+    GdiHold hold(gdiLock);
+    return decide(call, caller);
 }
 
 }  // namespace gdi
@@ -147,7 +156,7 @@ bool failOnlyCallsFrom(const void* addressInModule) {
 
 bool windowDCFails() {
     GdiHold hold(gdiLock);
-    return failsOnPurpose(GdiCall::WindowDC, nullptr);
+    return gdiCallsWatched && decide(GdiCall::WindowDC, nullptr);
 }
 
 }  // namespace standin

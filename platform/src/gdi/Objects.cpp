@@ -67,22 +67,24 @@ void removeHandle(const void* handle) {
     if (Slot* slot = findSlot(handle)) removeSlot(slot);
 }
 
+// The objects alive in all, the sum of the kinds: kept apart, it would be one more count that every
+// context made and deleted waits on.
+inline uint32_t liveInAll(const Census& c) { return c.live[0] + c.live[1] + c.live[2]; }
+
 inline void countIn(Kind kind) {
     Census& c = registry.census;
-    for (int i : {static_cast<int>(kind), kKinds})
-        if (++c.live[i] > c.peak[i]) c.peak[i] = c.live[i];
+    const int k = static_cast<int>(kind);
+    if (++c.live[k] > c.peak[k]) c.peak[k] = c.live[k];
+    const uint32_t all = liveInAll(c);
+    if (all > c.peak[kKinds]) c.peak[kKinds] = all;
 }
 
-inline void countOut(Kind kind) {
-    Census& c = registry.census;
-    --c.live[static_cast<int>(kind)];
-    --c.live[kKinds];
-}
+inline void countOut(Kind kind) { --registry.census.live[static_cast<int>(kind)]; }
 
 // Whether the process may make one more object.
 inline bool underQuota() {
     const Census& c = registry.census;
-    return c.live[kKinds] < (c.quota ? c.quota : kDefaultQuota);
+    return liveInAll(c) < (c.quota ? c.quota : kDefaultQuota);
 }
 
 inline Kind kindOf(const Bitmap* bitmap) { return bitmap->isDib ? Kind::DibSection : Kind::Bitmap; }
@@ -176,9 +178,10 @@ using namespace gdi;
 
 extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, VOID** bits,
                                            HANDLE section, DWORD) {
-    GdiHold hold(gdiLock);
     if (bits) *bits = nullptr;
-    if (!info || failsOnPurpose(standin::GdiCall::CreateDIBSection, __builtin_return_address(0))) return nullptr;
+    if (GDI_FAILS_ON_PURPOSE(CreateDIBSection)) return nullptr;
+    GdiHold hold(gdiLock);
+    if (!info) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const int bpp = header.biBitCount;
     const DibFuncs* funcs = funcsForDepth(bpp);
@@ -238,6 +241,9 @@ extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
 
 extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                                        const VOID* bits) {
+    // An empty bitmap is the system's own and never fails.
+    if ((width != 0 && height != 0) && GDI_FAILS_ON_PURPOSE(CreateBitmap))
+        return nullptr;
     GdiHold hold(gdiLock);
     if (planes != 1) return nullptr;
     // An empty bitmap is the shared 1 x 1 one, as the system answers.
@@ -245,7 +251,6 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
         Bitmap* stock = stockBitmap();
         return stock ? static_cast<HBITMAP>(stock->handle) : nullptr;
     }
-    if (failsOnPurpose(standin::GdiCall::CreateBitmap, __builtin_return_address(0))) return nullptr;
     // Monochrome, and 32 bits as the notional screen has; other device depths are not offered.
     if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
     const int64_t w = width < 0 ? -int64_t(width) : width;
@@ -261,10 +266,9 @@ extern "C" HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
 }
 
 extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
+    if (GDI_FAILS_ON_PURPOSE(CreateCompatibleDC)) return nullptr;
     GdiHold hold(gdiLock);
-    if ((reference && !findDc(reference)) || !underQuota() ||
-        failsOnPurpose(standin::GdiCall::CreateCompatibleDC, __builtin_return_address(0)))
-        return nullptr;
+    if ((reference && !findDc(reference)) || !underQuota()) return nullptr;
     Bitmap* stock = stockBitmap();
     if (!stock) return nullptr;
     Registry& r = registry;
@@ -290,10 +294,11 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
 }
 
 extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
+    if (GDI_FAILS_ON_PURPOSE(SelectObject)) return nullptr;
     GdiHold hold(gdiLock);
     Dc* dc = findDc(hdc);
     Bitmap* bitmap = findBitmap(object);
-    if (!dc || !bitmap || failsOnPurpose(standin::GdiCall::SelectObject, __builtin_return_address(0))) return nullptr;
+    if (!dc || !bitmap) return nullptr;
     Bitmap* previous = dc->bitmap;
     if (bitmap == previous) return object;
     // A bitmap lives in at most one context; the stock one may sit in any number of them.
@@ -375,12 +380,12 @@ namespace standin {
 
 namespace {
 
-GdiObjectCounts countsOf(const uint32_t* byKind) {
+GdiObjectCounts countsOf(const uint32_t* byKind, uint32_t inAll) {
     GdiObjectCounts counts;
     counts.memoryDCs = byKind[static_cast<int>(Kind::MemoryDc)];
     counts.dibSections = byKind[static_cast<int>(Kind::DibSection)];
     counts.bitmaps = byKind[static_cast<int>(Kind::Bitmap)];
-    counts.total = byKind[kKinds];
+    counts.total = inAll;
     return counts;
 }
 
@@ -388,12 +393,12 @@ GdiObjectCounts countsOf(const uint32_t* byKind) {
 
 GdiObjectCounts gdiObjectCounts() {
     GdiHold hold(gdiLock);
-    return countsOf(registry.census.live);
+    return countsOf(registry.census.live, liveInAll(registry.census));
 }
 
 GdiObjectCounts gdiObjectPeaks() {
     GdiHold hold(gdiLock);
-    return countsOf(registry.census.peak);
+    return countsOf(registry.census.peak, registry.census.peak[kKinds]);
 }
 
 void setGdiObjectQuota(unsigned quota) {
@@ -409,7 +414,8 @@ unsigned gdiObjectQuota() {
 void resetGdiObjectPeaks() {
     GdiHold hold(gdiLock);
     Census& c = registry.census;
-    for (int i = 0; i <= kKinds; ++i) c.peak[i] = c.live[i];
+    for (int i = 0; i < kKinds; ++i) c.peak[i] = c.live[i];
+    c.peak[kKinds] = liveInAll(c);
 }
 
 }  // namespace standin

@@ -17,9 +17,9 @@ struct Dc;
 enum class Kind : uint8_t { MemoryDc, DibSection, Bitmap };
 constexpr int kKinds = 3;
 
-// Live objects by kind and in all (the last entry), and the most there were at once.
+// Live objects by kind, and the most there were at once by kind and in all (the last entry).
 struct Census {
-    uint32_t live[kKinds + 1];
+    uint32_t live[kKinds];
     uint32_t peak[kKinds + 1];
     uint32_t quota;  // 0: the system's default
 };
