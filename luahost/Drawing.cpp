@@ -239,12 +239,7 @@ void makeMetatable(lua_State* L, const char* name) {
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, drawableNewIndex);
     lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, boxGc);
-    lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, boxToString);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushstring(L, "the host's");
-    lua_setfield(L, -2, "__metatable");
+    setBoxMetamethods(L);
     lua_pop(L, 1);
 }
 

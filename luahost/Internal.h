@@ -220,6 +220,9 @@ const char* unusable(const LuaHost::Impl& impl, const Box* box);
 
 // Marks the metatable on the top of the stack as one of the host's boxes.
 void markHostMetatable(lua_State* L);
+// The collector's and tostring's entries of every box's metatable (on the top of the stack), which
+// a script can neither read nor replace.
+void setBoxMetamethods(lua_State* L);
 // The __gc and __tostring of every box.
 int boxGc(lua_State* L);
 int boxToString(lua_State* L);

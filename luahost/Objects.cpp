@@ -97,14 +97,9 @@ int newClassMetatable(lua_State* L, const ClassInfo* cls, int names) {
     lua_pushvalue(L, names);
     lua_pushcclosure(L, objectNewIndex, 1);
     lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, boxGc);
-    lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, boxToString);
-    lua_setfield(L, -2, "__tostring");
+    setBoxMetamethods(L);
     lua_pushstring(L, cls->name.c_str());
     lua_setfield(L, -2, "__name");
-    lua_pushstring(L, "the host's");
-    lua_setfield(L, -2, "__metatable");
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
@@ -130,6 +125,15 @@ int boxToString(lua_State* L) {
 void markHostMetatable(lua_State* L) {
     lua_pushboolean(L, 1);
     lua_rawsetp(L, -2, &kOursKey);
+}
+
+void setBoxMetamethods(lua_State* L) {
+    lua_pushcfunction(L, boxGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, boxToString);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushstring(L, "the host's");
+    lua_setfield(L, -2, "__metatable");
 }
 
 LuaHost::Impl& impl(lua_State* L) { return **static_cast<LuaHost::Impl**>(lua_getextraspace(L)); }
