@@ -10,7 +10,6 @@
 #include "engine/OverlapIndex.h"
 #include "engine/Rect16.h"
 #include "engine/Scroll.h"
-#include "graphics/Failures.h"
 #include "graphics/GraphicsOps.h"
 
 namespace tarnwick {
@@ -19,8 +18,9 @@ namespace {
 
 int16_t floorCell(int16_t v) { return static_cast<int16_t>(v >= 0 ? v / kCellSize : -((-v + kCellSize - 1) / kCellSize)); }
 
-// Copies the dirty cells, or the whole control when every cell is dirty, and clears them.
-void presentDirtyCells(SurfaceData* surface, ScreenTarget* target, int16_t width, int16_t height) {
+// Copies the dirty cells, or the whole control when every cell is dirty, and clears them. Answers
+// whether the screen missed one of the copies.
+bool presentDirtyCells(SurfaceData* surface, ScreenTarget* target, int16_t width, int16_t height) {
     const int cells = surface->dirtyMap ? surface->dirtyRows * surface->dirtyCols : 0;
     bool allSet = true;
     for (int i = cells - 1; i >= 0; --i)
@@ -29,10 +29,11 @@ void presentDirtyCells(SurfaceData* surface, ScreenTarget* target, int16_t width
             break;
         }
     if (allSet) {
-        surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target, 0, 0);
+        const bool missed = surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target, 0, 0);
         for (int i = 0; i < cells; ++i) surface->dirtyMap[i] = 0;
-        return;
+        return missed;
     }
+    bool missed = false;
     for (int r = 0; r < surface->dirtyRows; ++r)
         for (int c = 0; c < surface->dirtyCols; ++c) {
             uint8_t& cell = surface->dirtyMap[r * surface->dirtyCols + c];
@@ -41,8 +42,9 @@ void presentDirtyCells(SurfaceData* surface, ScreenTarget* target, int16_t width
             const int x = kCellSize * c, y = kCellSize * r;
             const int cutWidth = std::min(kCellSize, width - x), cutHeight = std::min(kCellSize, height - y);
             if (cutWidth <= 0 || cutHeight <= 0) continue;
-            surface->gfx->presentToScreen(surface->frameBuffer, x, y, cutWidth, cutHeight, target, x, y);
+            missed = surface->gfx->presentToScreen(surface->frameBuffer, x, y, cutWidth, cutHeight, target, x, y) || missed;
         }
+    return missed;
 }
 
 void present(SurfaceData* surface) {
@@ -51,10 +53,8 @@ void present(SurfaceData* surface) {
     const int16_t width = static_cast<int16_t>(bounds.right - bounds.left);
     const int16_t height = static_cast<int16_t>(bounds.bottom - bounds.top);
     std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
-    const uint32_t failures = gdiFailures(MissedIn::Screen);
-    presentDirtyCells(surface, target.get(), width, height);
     // What the screen missed is presented whole by the next frame.
-    if (gdiFailures(MissedIn::Screen) != failures) markDirtyCells(surface, 0, 0, width, height);
+    if (presentDirtyCells(surface, target.get(), width, height)) markDirtyCells(surface, 0, 0, width, height);
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ std::unique_ptr<Offscreen> repeatedToATile(GraphicsOps* gfx, std::unique_ptr<Off
     std::unique_ptr<Offscreen> tile(gfx->newOffscreen(static_cast<int16_t>(width), static_cast<int16_t>(height),
                                                       static_cast<int16_t>(image->depth)));
     if (!tile->bitmap) return image;
-    const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
+    const uint32_t failures = gdiFailures();
     gfx->tileCopy(image.get(), 0, 0, width, height, tile.get(), 0, 0);
-    tile->complete = image->complete && gdiFailures(MissedIn::Bitmaps) == failures;
+    tile->complete = image->complete && gdiFailures() == failures;
     return tile;
 }
 
@@ -127,7 +127,7 @@ void rebuildBuffers(SurfaceData* surface) {
     int16_t width, height;
     viewSize(surface, width, height);
     const int16_t depth = static_cast<int16_t>(surface->depth);
-    const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
+    const uint32_t failures = gdiFailures();
 
     // Everything is made before anything is replaced: an allocation that fails leaves the old buffers.
     const int cols = (width + kCellSize - 1) / kCellSize, rows = (height + kCellSize - 1) / kCellSize;
@@ -161,7 +161,7 @@ void rebuildBuffers(SurfaceData* surface) {
 void repairAfterFailures(SurfaceData* surface) {
     ViewBuffer* view = viewBuffer(surface);
     if (!view || !surface->gfx || !surface->tileBuffer) return;
-    const bool missed = view->failuresSeen != gdiFailures(MissedIn::Bitmaps);
+    const bool missed = view->failuresSeen != gdiFailures();
     if (!missed && !view->retry) return;
     bool left = false;
     const bool redrawn = redrawIncompleteImages(surface, left);
@@ -175,7 +175,7 @@ void repairAfterFailures(SurfaceData* surface) {
         left = left || (b && !b->complete);
     // What failed while trying again is remembered by the objects left incomplete.
     view = viewBuffer(surface);
-    view->failuresSeen = gdiFailures(MissedIn::Bitmaps);
+    view->failuresSeen = gdiFailures();
     view->retry = left;
     if (missed || redrawn || buffers) repaint(surface);
 }

@@ -21,7 +21,7 @@ void copyRect(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t hei
         if (one == MonoOne::AllBits) SetBkColor(destinationDC, DIBINDEX(255));
         copied = BitBlt(destinationDC, dx, dy, width, height, sourceDC, sx, sy, rop);
     }
-    if (source && destination && !copied) noteGdiFailure(MissedIn::Bitmaps);
+    if (source && destination && !copied) noteGdiFailure();
     // Should the earlier selection not go back, deleting the context still lets the bitmap go.
     if (previous) SelectObject(sourceDC, previous);
     if (destinationDC) DeleteDC(destinationDC);
@@ -76,9 +76,9 @@ ScreenTarget* GraphicsOps::newScreenTarget(host::HostRef control) {
     return target;
 }
 
-void GraphicsOps::presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+bool GraphicsOps::presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                                   ScreenTarget* target, int32_t dx, int32_t dy) {
-    if (!source || !target || width <= 0 || height <= 0) return;
+    if (!source || !target || width <= 0 || height <= 0) return false;
     HDC sourceDC = CreateCompatibleDC(nullptr);
     if (!sourceDC) OutputDebugStringA(kSrcDCIsNil);
     HGDIOBJ previous = sourceDC && source->bitmap ? SelectObject(sourceDC, source->bitmap) : nullptr;
@@ -87,11 +87,9 @@ void GraphicsOps::presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int
     bool copied = false;
     if (previous && screen)
         copied = BitBlt(screen, target->left + dx, target->top + dy, width, height, sourceDC, sx, sy, SRCCOPY);
-    // A host without graphics for the control, or without the entry for its context, has no screen
-    // to miss; a context it refused is a screen that missed this copy.
-    if (source->bitmap && target->graphics && host::REALGraphicsDC.bound() && !copied) noteGdiFailure(MissedIn::Screen);
     if (previous) SelectObject(sourceDC, previous);
     if (sourceDC) DeleteDC(sourceDC);
+    return source->bitmap && target->graphics && host::REALGraphicsDC.bound() && !copied;
 }
 
 Offscreen* GraphicsOps::newOffscreen(int16_t width, int16_t height, int16_t depth) {

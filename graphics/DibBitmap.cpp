@@ -30,7 +30,7 @@ HBITMAP createDibBitmap(int32_t width, int32_t height, int32_t depth) {
     const size_t size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
     auto* info = static_cast<BITMAPINFO*>(std::calloc(1, size));
     if (!info) {
-        noteGdiFailure(MissedIn::Bitmaps);
+        noteGdiFailure();
         return nullptr;
     }
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -43,7 +43,7 @@ HBITMAP createDibBitmap(int32_t width, int32_t height, int32_t depth) {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::free(info);
-    if (!bitmap) noteGdiFailure(MissedIn::Bitmaps);
+    if (!bitmap) noteGdiFailure();
     return bitmap;
 }
 

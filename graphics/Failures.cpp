@@ -1,16 +1,16 @@
-// The counts of failed GDI calls, one per place where pixels went missing.
+// The count of failed GDI calls where pixels went missing from the plug-in's own bitmaps.
 #include "Failures.h"
 
 namespace tarnwick {
 
 namespace {
 
-uint32_t counts[2];
+uint32_t count;
 
 }  // namespace
 
-uint32_t gdiFailures(MissedIn where) { return counts[static_cast<int>(where)]; }
+uint32_t gdiFailures() { return count; }
 
-void noteGdiFailure(MissedIn where) { ++counts[static_cast<int>(where)]; }
+void noteGdiFailure() { ++count; }
 
 }  // namespace tarnwick

@@ -45,7 +45,10 @@ public:
     void tileCopy(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height, Offscreen* destination,
                   int32_t dx, int32_t dy);
     // Copies a rectangle of the source to the control on screen, at control-relative (dx, dy).
-    void presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+    // Answers whether the screen missed the copy: a failed GDI call, or a context the host refused.
+    // A host without graphics for the control, or without the entry for its context, has no screen
+    // to miss.
+    bool presentToScreen(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                          ScreenTarget* target, int32_t dx, int32_t dy);
 };
 

@@ -48,12 +48,12 @@ void Offscreen::scrollContents(int16_t dx, int16_t dy) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) {
         OutputDebugStringA(kSrcDCIsNil);
-        noteGdiFailure(MissedIn::Bitmaps);
+        noteGdiFailure();
         return;
     }
     HGDIOBJ previous = SelectObject(dc, bitmap);
     if (!previous || !BitBlt(dc, dLeft, dTop, dRight - dLeft, dBottom - dTop, dc, sLeft, sTop, SRCCOPY))
-        noteGdiFailure(MissedIn::Bitmaps);
+        noteGdiFailure();
     if (previous) SelectObject(dc, previous);
     DeleteDC(dc);
 }

@@ -20,7 +20,7 @@ void Offscreen::redrawFrom(host::HostRef picture) {
 
 void Offscreen::drawFrom(host::HostRef picture) {
     // The drawing calls no plug-in code, so a failure counted meanwhile was one of its own.
-    const uint32_t failures = gdiFailures(MissedIn::Bitmaps);
+    const uint32_t failures = gdiFailures();
     if (!picture) return;
     host::PictureDescription description{};
     // Only a description that was locked is unlocked again.
@@ -37,7 +37,7 @@ void Offscreen::drawFrom(host::HostRef picture) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) OutputDebugStringA(kDestDCIsNil);
     HGDIOBJ previous = dc && bitmap ? SelectObject(dc, bitmap) : nullptr;
-    if (bitmap && !previous) noteGdiFailure(MissedIn::Bitmaps);
+    if (bitmap && !previous) noteGdiFailure();
     if (previous) {
         host::HostRect whole{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
         host::drawPicturePrimitive(dc, picture, &whole, 0);
@@ -47,7 +47,7 @@ void Offscreen::drawFrom(host::HostRef picture) {
 
     if (hasMask) buildMask();
     if (locked) host::unlockPictureDescription(picture);
-    complete = gdiFailures(MissedIn::Bitmaps) == failures;
+    complete = gdiFailures() == failures;
 }
 
 // Colour to monochrome gives 1 where the pixel is white in the image's own format (the fresh source
@@ -56,10 +56,10 @@ void Offscreen::drawFrom(host::HostRef picture) {
 void Offscreen::buildMask() {
     if (!bitmap) return;
     HBITMAP opaque = CreateBitmap(width, height, 1, 1, nullptr);
-    if (!opaque) noteGdiFailure(MissedIn::Bitmaps);
+    if (!opaque) noteGdiFailure();
     copyRect(bitmap, 0, 0, width, height, opaque, 0, 0, NOTSRCCOPY);
     mask = CreateBitmap(width, height, 1, 1, nullptr);
-    if (!mask) noteGdiFailure(MissedIn::Bitmaps);
+    if (!mask) noteGdiFailure();
     copyRect(bitmap, 0, 0, width, height, mask, 0, 0, SRCCOPY);
     copyRect(opaque, 0, 0, width, height, bitmap, 0, 0, SRCAND, depth == 8 ? MonoOne::AllBits : MonoOne::White);
     if (opaque) DeleteObject(opaque);

@@ -55,7 +55,7 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
     // Without a tile picture or its graphics there is nothing to hand over: the tile keeps its
     // background, and is painted again once a host that has them gives them.
     if (!sTilePic) {
-        if (host::newPicture.bound()) noteGdiFailure(MissedIn::Bitmaps);
+        if (host::newPicture.bound()) noteGdiFailure();
         return;
     }
     // The handler may paint tiles of another depth, which replaces sTilePic: hold on to this one.
@@ -65,18 +65,18 @@ void Offscreen::paintTile(host::HostFunction handler, host::HostRef control, int
     host::HostRef graphics = hold.graphics = host::pluginPictureGraphicsGetter(tile);
     if (!graphics) {
         OutputDebugStringA(kGIsNil);
-        if (host::pluginPictureGraphicsGetter.bound()) noteGdiFailure(MissedIn::Bitmaps);
+        if (host::pluginPictureGraphicsGetter.bound()) noteGdiFailure();
         return;
     }
     HDC tileDC = static_cast<HDC>(host::REALGraphicsDC(graphics));
-    if (!tileDC && host::REALGraphicsDC.bound()) noteGdiFailure(MissedIn::Bitmaps);
+    if (!tileDC && host::REALGraphicsDC.bound()) noteGdiFailure();
 
     HDC selfDC = hold.dc = CreateCompatibleDC(nullptr);
     if (!selfDC) OutputDebugStringA(kSelfDCIsNil);
     HGDIOBJ previous = hold.previous = selfDC ? SelectObject(selfDC, bitmap) : nullptr;
     // Without its own bitmap selected, or with the copy into the tile refused, this tile is not painted.
     if (!previous || (tileDC && !BitBlt(tileDC, 0, 0, kTileSize, kTileSize, selfDC, x, y, SRCCOPY)))
-        noteGdiFailure(MissedIn::Bitmaps);
+        noteGdiFailure();
 
     reinterpret_cast<PaintTileHandler>(handler)(control, graphics, column, row);
     hold.releaseGraphics();

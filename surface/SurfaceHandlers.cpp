@@ -7,7 +7,6 @@
 #include "engine/ImageCache.h"
 #include "engine/Layout.h"
 #include "engine/SurfaceEvents.h"
-#include "graphics/Failures.h"
 #include "graphics/GraphicsOps.h"
 #include "sprite/SpriteClass.h"
 
@@ -57,10 +56,9 @@ void surfaceRedraw(HostRef control) {
     ensureLayout(surface);
     if (!surface->frameBuffer) return;
     std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
-    const uint32_t failures = gdiFailures(MissedIn::Screen);
-    surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target.get(), 0, 0);
     // What the screen missed is presented whole by the next frame.
-    if (gdiFailures(MissedIn::Screen) != failures) markDirtyCells(surface, 0, 0, width, height);
+    if (surface->gfx->presentToScreen(surface->frameBuffer, 0, 0, width, height, target.get(), 0, 0))
+        markDirtyCells(surface, 0, 0, width, height);
 }
 
 }  // namespace tarnwick
