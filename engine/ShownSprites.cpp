@@ -17,10 +17,8 @@ void ShownSprites::forget() {
 void ShownSprites::add(SpriteData* sprite) { sprites_.push_back(sprite); }
 
 void ShownSprites::settle() {
-    byAddress_.clear();
-    for (size_t i = 0; i < sprites_.size(); ++i) byAddress_.emplace_back(sprites_[i], static_cast<int>(i));
-    std::sort(byAddress_.begin(), byAddress_.end());
     known_ = true;
+    sorted_ = false;
 }
 
 void ShownSprites::joined(SpriteData* sprite) {
@@ -29,6 +27,13 @@ void ShownSprites::joined(SpriteData* sprite) {
 
 void ShownSprites::left(SpriteData* sprite) {
     if (!known_) return;
+    // Sorted at the first detach after a frame, not by every frame: most frames have none.
+    if (!sorted_) {
+        byAddress_.clear();
+        for (size_t i = 0; i < sprites_.size(); ++i) byAddress_.emplace_back(sprites_[i], static_cast<int>(i));
+        std::sort(byAddress_.begin(), byAddress_.end());
+        sorted_ = true;
+    }
     auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(sprite, 0));
     if (it != byAddress_.end() && it->first == sprite) sprites_[static_cast<size_t>(it->second)] = nullptr;
     std::replace(joined_.begin(), joined_.end(), sprite, static_cast<SpriteData*>(nullptr));

@@ -37,7 +37,8 @@ private:
 
     bool known_ = false;
     std::vector<SpriteData*> sprites_;  // null where one left
-    std::vector<std::pair<SpriteData*, int>> byAddress_;  // positions in sprites_, sorted
+    std::vector<std::pair<SpriteData*, int>> byAddress_;  // positions in sprites_, sorted once asked
+    bool sorted_ = false;
     std::vector<SpriteData*> joined_;   // since the last frame, null where one left
     std::vector<Rect16> rects_;         // drawn rectangles as indexed
     bool indexed_ = false;
