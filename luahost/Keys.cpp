@@ -171,14 +171,14 @@ int noSuchKey(lua_State* L) {
         const char* tried;
         const char* name;
     } others[] = {{"enter", "Return"}, {"esc", "Escape"}, {"ctrl", "Control"}, {"del", "Delete"}, {"option", "Alt"}};
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto lowered = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string lower = lowered(name);
     const char* meant = nullptr;
-    for (const tarnwick::KeyEntry& k : tarnwick::kKeyTable) {
-        std::string other = k.name;
-        for (char& c : other) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (other == lower) meant = k.name;
-    }
+    for (const tarnwick::KeyEntry& k : tarnwick::kKeyTable)
+        if (lowered(k.name) == lower) meant = k.name;
     for (const auto& o : others)
         if (lower == o.tried) meant = o.name;
     if (meant) return luaL_error(L, "keys.%s names no key: keys.%s?", name, meant);
