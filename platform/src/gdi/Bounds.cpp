@@ -16,7 +16,8 @@ extern "C" UINT WINAPI SetBoundsRect(HDC hdc, LPCRECT rect, UINT flags) {
     if (!dc) return 0;
     Bounds& b = dc->bounds;
     const UINT previous = (b.enabled ? DCB_ENABLE : DCB_DISABLE) | state(b);
-    if (flags & DCB_RESET) b = Bounds{0, 0, 0, 0, b.enabled};
+    b.touched = true;
+    if (flags & DCB_RESET) b = Bounds{0, 0, 0, 0, b.enabled, true};
     if ((flags & DCB_ACCUMULATE) && rect && rect->right > rect->left && rect->bottom > rect->top)
         addBounds(*dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     if (flags & DCB_ENABLE) b.enabled = true;
@@ -35,6 +36,6 @@ extern "C" UINT WINAPI GetBoundsRect(HDC hdc, LPRECT rect, UINT flags) {
         *rect = RECT{b.left, b.top, b.right, b.bottom};
     else
         *rect = RECT{0, 0, 0, 0};
-    if (flags & DCB_RESET) b = Bounds{0, 0, 0, 0, b.enabled};
+    if (flags & DCB_RESET) b = Bounds{0, 0, 0, 0, b.enabled, true};
     return answer;
 }

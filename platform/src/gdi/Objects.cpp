@@ -67,24 +67,22 @@ void removeHandle(const void* handle) {
     if (Slot* slot = findSlot(handle)) removeSlot(slot);
 }
 
-// The objects alive in all, the sum of the kinds: kept apart, it would be one more count that every
-// context made and deleted waits on.
-inline uint32_t liveInAll(const Census& c) { return c.live[0] + c.live[1] + c.live[2]; }
-
 inline void countIn(Kind kind) {
     Census& c = registry.census;
     const int k = static_cast<int>(kind);
     if (++c.live[k] > c.peak[k]) c.peak[k] = c.live[k];
-    const uint32_t all = liveInAll(c);
-    if (all > c.peak[kKinds]) c.peak[kKinds] = all;
+    if (++c.all > c.peak[kKinds]) c.peak[kKinds] = c.all;
 }
 
-inline void countOut(Kind kind) { --registry.census.live[static_cast<int>(kind)]; }
+inline void countOut(Kind kind) {
+    --registry.census.live[static_cast<int>(kind)];
+    --registry.census.all;
+}
 
 // Whether the process may make one more object.
 inline bool underQuota() {
     const Census& c = registry.census;
-    return liveInAll(c) < (c.quota ? c.quota : kDefaultQuota);
+    return c.all < (c.quota ? c.quota : kDefaultQuota);
 }
 
 inline Kind kindOf(const Bitmap* bitmap) { return bitmap->isDib ? Kind::DibSection : Kind::Bitmap; }
@@ -153,7 +151,8 @@ inline void releaseSelection(Bitmap* bitmap) {
     if (bitmap->deletePending) freeBitmap(bitmap);
 }
 
-BOOL deleteDc(Slot* slot) {
+// Inlined into DeleteDC, the call every drawing makes for each of its contexts.
+inline __attribute__((always_inline)) BOOL deleteDc(Slot* slot) {
     Dc* dc = static_cast<Dc*>(slot->object);
     releaseSelection(dc->bitmap);
     countOut(Kind::MemoryDc);
@@ -278,7 +277,7 @@ extern "C" HDC WINAPI CreateCompatibleDC(HDC reference) {
         dc->background = RGB(255, 255, 255);
         dc->text = RGB(0, 0, 0);
         // Only a context that collected bounds has any to forget; the others are spared the stores.
-        if (dc->bounds.enabled || dc->bounds.right > dc->bounds.left) dc->bounds = Bounds{};
+        if (dc->bounds.touched) dc->bounds = Bounds{};
     } else {
         dc = new Dc();
         if (!takeSlot(&dc->slot)) {
@@ -393,7 +392,7 @@ GdiObjectCounts countsOf(const uint32_t* byKind, uint32_t inAll) {
 
 GdiObjectCounts gdiObjectCounts() {
     GdiHold hold(gdiLock);
-    return countsOf(registry.census.live, liveInAll(registry.census));
+    return countsOf(registry.census.live, registry.census.all);
 }
 
 GdiObjectCounts gdiObjectPeaks() {
@@ -415,7 +414,7 @@ void resetGdiObjectPeaks() {
     GdiHold hold(gdiLock);
     Census& c = registry.census;
     for (int i = 0; i < kKinds; ++i) c.peak[i] = c.live[i];
-    c.peak[kKinds] = liveInAll(c);
+    c.peak[kKinds] = c.all;
 }
 
 }  // namespace standin

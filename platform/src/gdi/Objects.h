@@ -17,14 +17,16 @@ struct Dc;
 enum class Kind : uint8_t { MemoryDc, DibSection, Bitmap };
 constexpr int kKinds = 3;
 
-// Live objects by kind, and the most there were at once by kind and in all (the last entry).
+constexpr uint32_t kDefaultQuota = 10000;
+
+// Live objects by kind and in all, and the most there were at once by kind and in all (the last
+// entry). The total is kept beside the kinds, so that the quota's test is one comparison.
 struct Census {
     uint32_t live[kKinds];
+    uint32_t all;
     uint32_t peak[kKinds + 1];
-    uint32_t quota;  // 0: the system's default
+    uint32_t quota;  // 0: the system's default (the registry is zero-filled before any code runs)
 };
-
-constexpr uint32_t kDefaultQuota = 10000;
 
 struct Bitmap {
     HGDIOBJ handle = nullptr;
@@ -41,6 +43,8 @@ struct Bitmap {
 struct Bounds {
     LONG left = 0, top = 0, right = 0, bottom = 0;  // empty while right <= left
     bool enabled = false;
+    // Set by SetBoundsRect, the only way to collect any: a reused context with it clear has none to forget.
+    bool touched = false;
 };
 
 struct Dc {
