@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/Dib32.h"
+
 namespace {
 
 struct Context {
@@ -11,14 +13,7 @@ struct Context {
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
     Context(LONG width, LONG height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap = makeDib32(width, height);
         previous = SelectObject(dc, bitmap);
     }
     ~Context() {

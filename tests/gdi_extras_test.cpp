@@ -6,27 +6,16 @@
 #include <standin/extras.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/Dib32.h"
 
 namespace {
 
 using standin::GdiCall;
 using standin::GdiFailure;
 using standin::GdiObjectCounts;
-
-HBITMAP makeDib(int width, int height) {
-    BITMAPINFO info;
-    std::memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-}
 
 GdiObjectCounts plus(GdiObjectCounts base, int dcs, int dibs, int bitmaps) {
     base.memoryDCs += dcs;
@@ -41,13 +30,13 @@ GdiObjectCounts plus(GdiObjectCounts base, int dcs, int dibs, int bitmaps) {
 TEST(GdiObjectCounts, FollowEachCreationAndDeletionByKind) {
     const GdiObjectCounts start = standin::gdiObjectCounts();
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = makeDib(4, 4);
+    HBITMAP dib = makeDib32(4, 4);
     HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
     HBITMAP stock = CreateBitmap(0, 0, 1, 1, nullptr);  // the shared 1 x 1 bitmap: the system's
     ASSERT_TRUE(dc && dib && mono && stock);
     EXPECT_EQ(standin::gdiObjectCounts(), plus(start, 1, 1, 1)) << describe(standin::gdiObjectCounts());
     // Refused creations and stale handles change nothing.
-    EXPECT_EQ(makeDib(0, 4), nullptr);
+    EXPECT_EQ(makeDib32(0, 4), nullptr);
     EXPECT_EQ(CreateCompatibleDC(reinterpret_cast<HDC>(dib)), nullptr);
     EXPECT_TRUE(DeleteObject(stock));
     EXPECT_EQ(standin::gdiObjectCounts(), plus(start, 1, 1, 1)) << describe(standin::gdiObjectCounts());
@@ -65,7 +54,7 @@ TEST(GdiObjectCounts, ABitmapDeletedWhileSelectedCountsUntilItsContextLetsItGo) 
     const GdiObjectCounts start = standin::gdiObjectCounts();
     for (bool byDeletingTheContext : {false, true}) {
         HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP dib = makeDib(4, 4);
+        HBITMAP dib = makeDib32(4, 4);
         HGDIOBJ previous = SelectObject(dc, dib);
         ASSERT_NE(previous, nullptr);
         EXPECT_TRUE(DeleteObject(dib));
@@ -86,7 +75,7 @@ TEST(GdiObjectCounts, PeaksHoldTheMostAliveAtOnceUntilReset) {
     HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
     DeleteDC(a);
     DeleteDC(b);
-    HBITMAP one = makeDib(2, 2), two = makeDib(2, 2), three = makeDib(2, 2);
+    HBITMAP one = makeDib32(2, 2), two = makeDib32(2, 2), three = makeDib32(2, 2);
     DeleteObject(three);
     // Two contexts at once, and three DIB sections at once, but never more than three objects.
     GdiObjectCounts peak = plus(start, 2, 3, 0);
@@ -113,14 +102,14 @@ TEST(GdiObjectQuota, CountsEveryKindTogetherAndCanBeLowered) {
         // Each kind in turn, so that the quota is seen to count them all as one.
         for (int kind = 0;; kind = (kind + 1) % 3) {
             HGDIOBJ object = kind == 0 ? static_cast<HGDIOBJ>(CreateCompatibleDC(nullptr))
-                             : kind == 1 ? static_cast<HGDIOBJ>(makeDib(2, 2))
+                             : kind == 1 ? static_cast<HGDIOBJ>(makeDib32(2, 2))
                                          : static_cast<HGDIOBJ>(CreateBitmap(2, 2, 1, 1, nullptr));
             if (!object) break;
             made.push_back(object);
         }
         EXPECT_EQ(made.size(), c.room) << "quota " << c.quota;
         EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr) << "quota " << c.quota;
-        EXPECT_EQ(makeDib(2, 2), nullptr) << "quota " << c.quota;
+        EXPECT_EQ(makeDib32(2, 2), nullptr) << "quota " << c.quota;
         EXPECT_EQ(CreateBitmap(2, 2, 1, 1, nullptr), nullptr) << "quota " << c.quota;
         for (HGDIOBJ object : made) DeleteObject(object);  // a context too
         EXPECT_EQ(standin::gdiObjectCounts().total, alive);
@@ -136,7 +125,7 @@ namespace {
 // made is deleted again.
 struct Fixture {
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = makeDib(4, 4);
+    HBITMAP bitmap = makeDib32(4, 4);
     HDC other = CreateCompatibleDC(nullptr);
     HGDIOBJ stock = nullptr;
     ~Fixture() {
@@ -152,7 +141,7 @@ struct Fixture {
                 return made && DeleteDC(made);
             }
             case GdiCall::CreateDIBSection: {
-                HBITMAP made = makeDib(2, 2);
+                HBITMAP made = makeDib32(2, 2);
                 return made && DeleteObject(made);
             }
             case GdiCall::CreateBitmap: {
