@@ -14,6 +14,7 @@
 #define demoIsTerminal() (isatty(fileno(stdout)) != 0)
 #endif
 
+#include "Arguments.h"
 #include "FrameOverlay.h"
 #include "Game.h"
 #include "HostSim.h"
@@ -54,14 +55,6 @@ void usage(FILE* to) {
                  demo::kSheetFrames);
 }
 
-bool number(const char* text, int low, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < low || v > 1000000000) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 // Answers -1 when the options are good, or the exit status otherwise.
 int parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -80,11 +73,11 @@ int parse(int argc, char** argv, Options& options) {
         } else if (arg == "--soak") {
             options.game.soak = true;
         } else if (arg == "--frames" && value) {
-            ok = number(value, 1, options.game.frames), ++i;
+            ok = demo::wholeNumber(value, 1, options.game.frames), ++i;
         } else if (arg == "--frame-speed" && value) {
-            ok = number(value, 0, options.game.frameSpeed), ++i;
+            ok = demo::wholeNumber(value, 0, options.game.frameSpeed), ++i;
         } else if (arg == "--snapshot-every" && value) {
-            ok = number(value, 1, options.game.snapshotEvery), ++i;
+            ok = demo::wholeNumber(value, 1, options.game.snapshotEvery), ++i;
         } else if (arg == "--out" && value) {
             options.out = value, ++i;
         } else if (arg == "--plugins" && value) {

@@ -10,6 +10,7 @@
 
 #include <standin/extras.h>
 
+#include "Arguments.h"
 #include "Game.h"
 #include "HostSim.h"
 #include "engine/CollisionMonitor.h"
@@ -87,14 +88,6 @@ void printRow(const Sample& s) {
     std::fflush(stdout);
 }
 
-bool number(const char* text, int low, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < low || v > 1000000000) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,8 +99,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[++i] : "";
-        const bool ok = (arg == "--frames" && number(value, kEvery, options.frames)) ||
-                        (arg == "--reopen-every" && number(value, 0, options.reopenEvery));
+        const bool ok = (arg == "--frames" && demo::wholeNumber(value, kEvery, options.frames)) ||
+                        (arg == "--reopen-every" && demo::wholeNumber(value, 0, options.reopenEvery));
         if (!ok) {
             std::fprintf(stderr, "usage: tarnwick_soak [--frames N] [--reopen-every N]\n"
                                  "  --frames N        frames to play, at least %d (default 100000)\n"
