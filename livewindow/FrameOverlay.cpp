@@ -36,15 +36,17 @@ FrameOverlay::FrameOverlay(hostsim::Host& host)
 
 FrameOverlay::~FrameOverlay() { host_.observeEvents({}); }
 
-void FrameOverlay::observe(hostsim::Ref, const std::string& event, const std::vector<intptr_t>& args) {
+void FrameOverlay::observe(hostsim::Ref control, const std::string& event, const std::vector<intptr_t>& args) {
     // Raised after the frame is composed and shown, before the program moves anything: the state the frame shows.
     if (event == "NextFrame") {
         endFrame();
         endedSinceShown_ = true;
     } else if (event == "Collision" && shown && args.size() == 2) {
-        const std::vector<hostsim::Ref> all = controls();
-        const auto a = spriteRect(reinterpret_cast<hostsim::Ref>(args[0]), all);
-        const auto b = spriteRect(reinterpret_cast<hostsim::Ref>(args[1]), all);
+        // Both sprites of a pair are on the control that raised it: no walk over every host object
+        // per pair, which would make the overlay cost what it measures.
+        const std::vector<hostsim::Ref> raising{control};
+        const auto a = spriteRect(reinterpret_cast<hostsim::Ref>(args[0]), raising);
+        const auto b = spriteRect(reinterpret_cast<hostsim::Ref>(args[1]), raising);
         if (a && b) next_.collisions.emplace_back(*a, *b);
     }
 }
