@@ -12,9 +12,10 @@ title="Tile map"
 "$play" --hold "$examples/tilemap.lua" --out "$dir/last.png" >"$dir/steer.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/steer.log" $pid
-sleep 0.5
+# The first frame may come seconds after the window opens on a loaded or emulated machine.
+sleep 3
 "$keys" "$title" Right down Down down || exit 1
-sleep 1
+sleep 1.5
 "$keys" "$title" Right up Down up || exit 1
 sleep 0.3
 "$keys" "$title" Escape down || exit 1
@@ -34,7 +35,7 @@ grep -q "^window closed" "$dir/steer.log" || { cat "$dir/steer.log"; echo "FAILE
 "$play" "$examples/tilemap.lua" --frames 1000000 >"$dir/closed.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/closed.log" $pid
-sleep 1
+sleep 3
 "$close" "$title" || exit 1
 finish $pid
 status=$?
