@@ -89,24 +89,20 @@ int loadPicture(lua_State* L) {
 
 int drawableIndex(lua_State* L) {
     const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    // Closing again is no use, and no error either.
-    if (key && std::strcmp(key, "close") == 0) {
-        lua_pushvalue(L, 2);
-        if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) return 1;
-        lua_pop(L, 1);
-    }
+    // A method is found on a closed object too: its call raises the error, inside the caller's pcall
+    // (and closing again is no use, and no error either).
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) return 1;
+    lua_pop(L, 1);
     Box* box = checkDrawable(L, 1, "a picture's member");
     if (key && (std::strcmp(key, "Width") == 0 || std::strcmp(key, "Height") == 0)) {
         hostsim::Host& host = impl(L).host;
         lua_pushinteger(L, key[0] == 'W' ? host.width(box->ref) : host.height(box->ref));
         return 1;
     }
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL)
-        return luaL_error(L, "a %s has Width, Height and the methods pixel, setPixel, fill, fillRect, drawPicture, pixels, "
-                             "setPixels%s, save, text and textSize; not %s", box->kind == BoxKind::Picture ? "Picture" : "Graphics",
-                          box->kind == BoxKind::Picture ? ", close" : "", key ? key : "that");
-    return 1;
+    return luaL_error(L, "a %s has Width, Height and the methods pixel, setPixel, fill, fillRect, drawPicture, pixels, "
+                         "setPixels%s, save, text and textSize; not %s", box->kind == BoxKind::Picture ? "Picture" : "Graphics",
+                      box->kind == BoxKind::Picture ? ", close" : "", key ? key : "that");
 }
 
 int drawableNewIndex(lua_State* L) {

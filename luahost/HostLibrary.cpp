@@ -1,4 +1,4 @@
-// The host library: host.close, host.isClosed, host.openWindow, host.time, host.makeFolder, host.live, host.windowCopies.
+// The host library: host.close, host.isClosed, host.openWindow, host.time, host.makeFolder, host.live, host.windowCopies, host.surfaceOK.
 #include "Internal.h"
 
 #include <filesystem>
@@ -64,6 +64,17 @@ int hostLive(lua_State* L) {
     return 1;
 }
 
+// Whether the surface's buffers exist, as far as its copies into the window tell: false once a copy
+// it made reached no pixel of the window, true again when one does.
+int hostSurfaceOK(lua_State* L) {
+    const Box* box = toBox(L, 1);
+    if (!box || box->kind != BoxKind::Instance || !box->cls->isControl)
+        return luaL_error(L, "host.surfaceOK takes a control, not %s", describe(L, 1).c_str());
+    if (const char* why = unusable(impl(L), box)) return luaL_error(L, "host.surfaceOK: this %s %s", box->cls->name.c_str(), why);
+    lua_pushboolean(L, impl(L).surfaceShows(box->ref));
+    return 1;
+}
+
 int hostWindowCopies(lua_State* L) {
     lua_pushinteger(L, impl(L).host.windowDCRequests());
     return 1;
@@ -76,7 +87,7 @@ void openHostLibrary(lua_State* L) {
     const luaL_Reg functions[] = {{"close", hostClose},           {"isClosed", hostIsClosed},
                                   {"openWindow", hostOpenWindow}, {"windowCopies", hostWindowCopies},
                                   {"live", hostLive},             {"time", hostTime},
-                                  {"makeFolder", hostMakeFolder},
+                                  {"makeFolder", hostMakeFolder}, {"surfaceOK", hostSurfaceOK},
                                   {nullptr, nullptr}};
     luaL_setfuncs(L, functions, 0);
     lua_pop(L, 1);

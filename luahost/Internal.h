@@ -47,7 +47,12 @@ struct ControlState {
     bool closed = false;
     std::string openedAt;              // the script's place of the call that opened it
     std::set<std::string> openedWith;  // the events taken only at open that had a handler then
+    bool shows = true;                 // its latest copies reached the window (checkShown)
+    bool warned = false;               // the program was told once that it shows nothing
 };
+
+// The bytes of a surface's buffers at the size and depth, as the plug-in makes them.
+int64_t surfaceBytes(int width, int height, int depth);
 
 struct LuaHost::Impl {
     hostsim::Host& host;
@@ -75,6 +80,7 @@ struct LuaHost::Impl {
     uint64_t nextBorrow = 1;
     std::set<uint64_t> borrows;
     std::vector<std::string> keptAtExit;
+    int checkedRequests = 0;  // the window's context requests that checkShown has looked at
 
     // The Run loops under way, innermost last, for the limits of Options.
     struct RunWatch {
@@ -119,6 +125,11 @@ struct LuaHost::Impl {
     void listen(hostsim::Ref control, const EventInfo* event);
     void dispatch(hostsim::Ref control, const EventInfo* event, const std::vector<intptr_t>& args);
     void openWindow(lua_State* S, int width, int height, const std::string& title);
+    // After plug-in code of the control may have drawn (its method returned, or it raises an event):
+    // when it asked for the window's context and copied nothing, its buffers could not be made, and
+    // the program is told so once (SurfaceChecks.cpp).
+    void checkShown(hostsim::Ref control);
+    bool surfaceShows(hostsim::Ref control) const;
     // Shows the window when plug-in code has drawn into it since, and handles the live window's events.
     void presentLive(bool force);
     void windowClosed();

@@ -23,6 +23,9 @@ struct Options {
     std::string title = "Tarnwick play";
     // Every line of debugger output as it comes; unset, each is printed as "debugger: LINE".
     std::function<void(const std::string& line)> debugLine;
+    // Every warning of the host to the program (a surface that shows nothing, say); unset, each is
+    // written to standard error as "tarnwick_play: warning: TEXT".
+    std::function<void(const std::string& text)> warningLine;
     // When above 0, each Run is stopped once it has made this many frames, or run this many seconds,
     // and says so (tarnwick_play's --frames and --seconds).
     int runFrames = 0;

@@ -202,6 +202,7 @@ void LuaHost::Impl::listen(Ref control, const EventInfo* event) {
 }
 
 void LuaHost::Impl::dispatch(Ref control, const EventInfo* event, const std::vector<intptr_t>& args) {
+    checkShown(control);
     if (event->declaration.name == kFrameEvent) frameEnded(control);
     if (failed || finishing || closeRequests.count(control)) return;
     lua_State* state = current ? current : L;

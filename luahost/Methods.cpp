@@ -33,7 +33,7 @@ int callMethod(lua_State* L) {
                               m.declaration.name.c_str(), variableName(m.owner).c_str(), m.declaration.name.c_str(),
                               describe(L, 1).c_str());
         if (const char* why = unusable(I, self))
-            return luaL_error(L, "%s: this %s %s", spelling(m).c_str(), m.owner->name.c_str(), why);
+            return luaL_error(L, "%s.%s: this %s %s", m.owner->name.c_str(), m.declaration.name.c_str(), m.owner->name.c_str(), why);
     }
     const int given = lua_gettop(L) - (first - 1);
     if (given != static_cast<int>(m.parameters.size()))
@@ -60,6 +60,7 @@ int callMethod(lua_State* L) {
         result = hostsim::callWords(m.record->function, words);
     }
     if (loop) I.runEnds();
+    if (self && self->cls->isControl) I.checkShown(self->ref);
     for (Ref s : strings) I.host.release(s);
     if (m.hasResult) pushWord(L, result, m.result, true);
     I.afterCall(L);

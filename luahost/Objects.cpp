@@ -28,10 +28,12 @@ int closedError(lua_State* L, const Box* box, const char* why) {
 
 int objectIndex(lua_State* L) {
     Box* box = static_cast<Box*>(lua_touserdata(L, 1));
-    if (const char* why = unusable(impl(L), box)) return closedError(L, box, why);
     lua_pushvalue(L, 2);
     const int type = lua_rawget(L, lua_upvalueindex(1));
+    // A method of a closed object is still found, and its call raises the error: so that
+    // pcall(surface.Update, surface) catches it rather than the lookup outside the pcall.
     if (type == LUA_TFUNCTION) return 1;
+    if (const char* why = unusable(impl(L), box)) return closedError(L, box, why);
     if (type != LUA_TLIGHTUSERDATA) return noSuchMember(L, box, false);
     const Member* m = static_cast<const Member*>(lua_touserdata(L, -1));
     lua_pop(L, 1);

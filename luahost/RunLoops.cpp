@@ -39,7 +39,16 @@ void watchFrames(LuaHost::Impl& I, Ref control) {
         if (e.declaration.name == kFrameEvent) I.listen(control, &e);
 }
 
-void LuaHost::Impl::runBegins(Ref control) { runs.push_back({control, 0, std::chrono::steady_clock::now(), false}); }
+void LuaHost::Impl::runBegins(Ref control) {
+    // A click that no loop saw was made while none ran: a real button is let go by the time the next
+    // Run starts, so it must not end that Run. A button held with host.setButton stays held.
+    if (runs.empty() && click == Click::Down) {
+        ++clickSerial;
+        click = Click::None;
+        host.setMouseButton(false);
+    }
+    runs.push_back({control, 0, std::chrono::steady_clock::now(), false});
+}
 
 void LuaHost::Impl::runEnds() { runs.pop_back(); }
 

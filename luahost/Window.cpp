@@ -17,19 +17,22 @@ void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::s
     pushWindowGraphics(S);
     lua_setfield(S, -2, "window");
     lua_pop(S, 1);
-    if (!options.window) return;
     std::string why;
-    live = livewindow::LiveWindow::open(title, width, height, why);
-    if (live) {
-        live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
-        // A press and its release can both come between two turns of a loop: the press is held
-        // until a turn has seen it, as host.click holds it.
-        live->onClick = [this] { pressClick(); };
-        live->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
-        std::printf("live window open: the keyboard plays\n");
-    } else {
-        std::printf("no live window (%s): keys come from the script\n", why.c_str());
+    if (options.window) live = livewindow::LiveWindow::open(title, width, height, why);
+    if (!live) {
+        // One wording on every build, on standard error, so that what a program prints is the same.
+        if (options.window) std::fprintf(stderr, "tarnwick_play: no live window: keys come from the script\n");
+        // A window system that failed says why; no display, or a build without windows, is no news.
+        if (why.rfind("SDL", 0) == 0) std::fprintf(stderr, "tarnwick_play: (%s)\n", why.c_str());
+        if (options.overlay) std::fprintf(stderr, "tarnwick_play: --overlay shows nothing without a live window\n");
+        return;
     }
+    live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
+    // A press and its release can both come between two turns of a loop: the press is held
+    // until a turn has seen it, as host.click holds it.
+    live->onClick = [this] { pressClick(); };
+    live->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
+    std::printf("live window open: the keyboard plays\n");
     std::fflush(stdout);
 }
 

@@ -747,8 +747,13 @@ TEST_F(LuaHostTest, AScriptedClickEndsARunAsARealOneWould) {
         const char* want;
     } cases[] = {
         {"a click in a frame", "s.NextFrame = function(c) n = n + 1 if n == 3 then host.click() end end", "3 5"},
-        {"a click before the Run", "s.NextFrame = function(c) n = n + 1 end host.click()", "1 5"},
-        {"a click before Update and Run", "s.NextFrame = function(c) n = n + 1 end host.click() s:Update() n = 0", "1 5"},
+        // A click while no loop runs is over by the time the next Run starts, as a real one would be.
+        {"a click before the Run", "s.NextFrame = function(c) n = n + 1 if n == 6 then c:Stop() end end host.click()", "6 5"},
+        {"a click before Update and Run", "s.NextFrame = function(c) n = n + 1 if n == 6 then c:Stop() end end host.click() s:Update() n = 0", "6 5"},
+        {"a click in a handler of Update", "s.NextFrame = function(c) n = n + 1 if n == 1 and not u then u = true host.click() end "
+                                          "if n == 6 then c:Stop() end end s:Update() n = 0", "6 5"},
+        {"pressed and let go in one handler", "s.NextFrame = function(c) n = n + 1 if n == 2 then host.setButton(true) "
+                                              "host.setButton(false) end if n == 6 then c:Stop() end end", "6 5"},
         {"the button held down", "s.NextFrame = function(c) n = n + 1 if n == 4 then host.setButton(true) end end", "4 1"},
         {"a click without ClickToStop", "s.ClickToStop = false s.NextFrame = function(c) n = n + 1 if n == 2 then host.click() end "
                                         "if n == 7 then c:Stop() end end", "7 5"},
@@ -761,6 +766,42 @@ TEST_F(LuaHostTest, AScriptedClickEndsARunAsARealOneWould) {
             << c.name;
     }
     EXPECT_NE(eval("host.setButton(1)").find("host.setButton(down): the button goes down (true or \"down\")"), std::string::npos);
+}
+
+// A surface too large for memory draws nothing: the host says so once, naming it, its size, depth and
+// the memory its buffers take, and host.surfaceOK follows what its copies into the window show.
+TEST_F(LuaHostTest, ASurfaceWhoseBuffersCannotBeMadeIsReportedOnceAndNotOKUntilItFits) {
+    EXPECT_EQ(eval("s = SpriteSurface{Width = 320, Height = 240, Depth = 32} s:Update() return host.surfaceOK(s)"), "true");
+    EXPECT_EQ(eval("s.SurfaceWidth, s.SurfaceHeight = 32767, 32767 s:Update() s:Update() return host.surfaceOK(s)"), "false");
+    EXPECT_EQ(eval("s.Depth = 8 s:Update() return host.surfaceOK(s)"), "false");
+    EXPECT_EQ(warnings, std::vector<std::string>{"the SpriteSurface opened at test:1 shows nothing: its buffers for 32767 x 32767 "
+                                                 "at Depth 32 (6392 MB) could not be made"});
+    EXPECT_EQ(eval("s.SurfaceWidth, s.SurfaceHeight = 640, 480 s:Update() return host.surfaceOK(s)"), "true");
+    // Outside the window a surface copies nothing however well it draws.
+    EXPECT_EQ(eval("s.SurfaceLeft = 700 s:Update() return host.surfaceOK(s)"), "true");
+    EXPECT_EQ(eval("host.close(s) return (pcall(host.surfaceOK, s))"), "false");
+    EXPECT_NE(eval("return host.surfaceOK(Sprite())").find("host.surfaceOK takes a control, not a Sprite"), std::string::npos);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(luahost::surfaceBytes(12000, 12000, 32), 875596800);
+}
+
+// A method looked up on a closed object is found, and its call raises the "closed" error, so that
+// pcall(object.Method, object) catches it; a property's lookup still raises at once.
+TEST_F(LuaHostTest, AMethodOfAClosedObjectRaisesWhenCalledInsideThePcall) {
+    const struct {
+        const char* made;
+        const char* call;
+        const char* want;
+    } cases[] = {
+        {"local o = SpriteSurface() o:Update() host.close(o)", "o.Update, o", "SpriteSurface.Update: this SpriteSurface is closed (host.close)"},
+        {"local o = Sprite() host.close(o)", "o.Close, o", "Sprite.Close: this Sprite is closed (host.close)"},
+        {"local o = Picture(2, 2) o:close()", "o.fill, o, 0", "fill: this Picture is closed (picture:close)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(std::string(c.made) + " local ok, e = pcall(" + c.call + ") return tostring(ok) .. ': ' .. e"),
+                  std::string("false: ") + c.want)
+            << c.made;
+    EXPECT_NE(eval("local o = Sprite() host.close(o) return (pcall(function() return o.X end))"), "true");
 }
 
 // The limits of tarnwick_play's --frames and --seconds stop every Run, however many there are.

@@ -20,6 +20,7 @@ protected:
         luahost::Options options;
         options.window = false;
         options.debugLine = [this](const std::string& line) { lines.push_back(line); };
+        options.warningLine = [this](const std::string& text) { warnings.push_back(text); };
         lua = std::make_unique<luahost::LuaHost>(host, options);
     }
     void TearDown() override {
@@ -47,5 +48,6 @@ protected:
 
     hostsim::Host host;
     std::vector<std::string> lines;
+    std::vector<std::string> warnings;
     std::unique_ptr<luahost::LuaHost> lua;
 };
