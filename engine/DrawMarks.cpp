@@ -1,10 +1,6 @@
 // DrawMarks: the marks passed up the shown sprites through an index of their rectangles.
 #include "DrawMarks.h"
 
-#include "engine/Arithmetic.h"
-#include "engine/Frame.h"
-#include "engine/Layout.h"
-
 namespace tarnwick {
 
 namespace {
@@ -56,27 +52,6 @@ void DrawMarks::finish() {
         if (indexed && index_.forCandidates(below, consider)) continue;
         for (int j = i + 1; j < count; ++j) consider(j);
     }
-}
-
-void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
-    ViewBuffer* view = viewBuffer(surface);
-    DrawMarks own;
-    DrawMarks& marks = view ? view->marks : own;
-    marks.begin();
-    int start = -1;
-    for (int i = 0; i < surface->sprites.count; ++i) {
-        SpriteData* s = spriteAt(surface, i);
-        if (!s->onScreen && s != sprite) continue;
-        const int place = marks.add(
-            s, rect16(wrapSub(s->x, surface->scrollX), wrapSub(s->y, surface->scrollY), imageWidth(s), imageHeight(s)));
-        if (s == sprite) start = place;
-    }
-    if (start < 0) {
-        sprite->needsDraw = 1;
-        return;
-    }
-    marks.start(start);
-    marks.finish();
 }
 
 }  // namespace tarnwick

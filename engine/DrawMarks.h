@@ -1,5 +1,6 @@
 // DrawMarks: marking sprites to be drawn again together with the on-screen sprites of higher
-// priority over them, over a table of the shown sprites that the surface keeps between uses.
+// priority over them (markSpriteAndAbove, for many sprites at once), over a table of the shown
+// sprites that the surface keeps between uses.
 #pragma once
 
 #include <cstdint>
