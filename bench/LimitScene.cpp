@@ -85,6 +85,8 @@ public:
         }
         host_.call(control_, "Update");
 
+        // The frames without the pass, which is timed on its own below.
+        host_.removeEvent(control_, "Collision");
         print("frame_still", median(frames, [] {}), "ms");
         int few = 0;
         print("frame_few_move", median(frames, [&] {
@@ -132,6 +134,7 @@ public:
         }
         perSprite("close_sprite_per_sprite", msSince(start), kChanges);
         print("list_tail_move_mean", blockMoveUs(count_ / 2), "us");
+        print("list_growth_copy_per_new_sprite", growthBytes(count_) / count_, "B");
         host_.call(control_, "Update");
         start = Clock::now();
         for (int k = 0; k < kChanges; ++k) sprites_[static_cast<size_t>(k * step)] = make(k * step);
@@ -183,6 +186,12 @@ private:
             slots[0] = &slots;
         }
         return msSince(start) * 1000.0 / rounds;
+    }
+    // What the list's block copies while it grows to n sprites, 64 slots a step.
+    static double growthBytes(int n) {
+        double bytes = 0;
+        for (int capacity = 64; capacity < n; capacity += 64) bytes += capacity * sizeof(void*);
+        return bytes;
     }
     bool fail(const std::string& what) {
         std::fprintf(stderr, "limit %d: %s\n", count_, what.c_str());
