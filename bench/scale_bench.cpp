@@ -3,6 +3,8 @@
 // pass's pair count is checked against a quadratic count kept here for that purpose.
 //   scale_bench [--scene mixed|discs|all] [--variant plain|collide|churn|churn_plain|all] [--frames N] [COUNT...]
 // (counts: 250 1000 4000 16000; the discs scene runs its collide variant only).
+//   scale_bench --scene scroll [--frames N] [COUNT...]   (1000 4000 16000 32000: the view scrolling over still sprites)
+//   scale_bench --scene limit [--frames N] [COUNT...]    (4000 16000 32767: each part of a frame and of the list's changes)
 // The discs scene is the one of the pygame peer (anchors-perf/scale/pg_scale.py), sprite for sprite.
 #include <windows.h>
 
@@ -18,6 +20,7 @@
 
 #include "HostSim.h"
 #include "ReferenceScene.h"
+#include "ScrollScene.h"
 #include "engine/CollisionMonitor.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
@@ -372,10 +375,12 @@ int main(int argc, char** argv) {
         else if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
         else counts.push_back(std::atoi(argv[i]));
     }
+    if (scene == "scroll") return scalebench::runScrollScene(counts, frames);
+    if (scene == "limit") return scalebench::runLimitScene(counts, frames);
     if (counts.empty()) counts = {250, 1000, 4000, 16000};
     if (frames < 1 || (scene != "all" && scene != "mixed" && scene != "discs") ||
         (variant != "all" && variant != "plain" && variant != "collide" && variant != "churn" && variant != "churn_plain")) {
-        std::fprintf(stderr, "usage: scale_bench [--scene mixed|discs|all] [--variant plain|collide|churn|churn_plain|all] [--frames N] [COUNT...]\n");
+        std::fprintf(stderr, "usage: scale_bench [--scene mixed|discs|scroll|limit|all] [--variant plain|collide|churn|churn_plain|all] [--frames N] [COUNT...]\n");
         return 2;
     }
     auto wanted = [&](const char* name) { return variant == "all" || variant == name; };

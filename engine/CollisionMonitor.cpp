@@ -100,7 +100,7 @@ void CollisionMonitor::retire() {
 SpriteData* const* CollisionMonitor::fillSnapshot(int n) {
     if (snapshot.count < n) {
         snapshot.reset();
-        if (!snapshot.setCapacity(n + members.growBy)) return nullptr;
+        if (!snapshot.setCapacity(std::min(n + members.growBy, static_cast<int>(PtrArray::maxCapacity)))) return nullptr;
     }
     std::memcpy(snapshot.items, members.items, static_cast<size_t>(n) * sizeof(void*));
     snapshot.at(static_cast<int16_t>(n - 1));  // the count becomes n if it was lower

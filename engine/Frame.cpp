@@ -2,7 +2,6 @@
 #include "Frame.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "engine/Arithmetic.h"
@@ -52,9 +51,9 @@ void present(SurfaceData* surface) {
     host::GetControlBounds(surface->control, &bounds);
     const int16_t width = static_cast<int16_t>(bounds.right - bounds.left);
     const int16_t height = static_cast<int16_t>(bounds.bottom - bounds.top);
-    std::unique_ptr<ScreenTarget> target(surface->gfx->newScreenTarget(surface->control));
+    ScreenTarget target = surface->gfx->screenTarget(surface->control);
     // What the screen missed is presented whole by the next frame.
-    if (presentDirtyCells(surface, target.get(), width, height)) markDirtyCells(surface, 0, 0, width, height);
+    if (presentDirtyCells(surface, &target, width, height)) markDirtyCells(surface, 0, 0, width, height);
 }
 
 }  // namespace
@@ -146,35 +145,6 @@ struct FrameRects {
     uint8_t marked;  // mirrors needsDraw while the draws are chosen
 };
 
-// Marks `start` and every on-screen sprite of higher priority that overlaps a marked one. The list
-// is in ascending priority, so those lie after their marker; an explicit stack instead of recursion
-// keeps a long chain of stacked sprites off the host thread's stack. Which sprites end up marked
-// does not depend on the order of the walk. Frames raise no events, so nothing re-enters here.
-void markInTable(SurfaceData* surface, std::vector<FrameRects>& rects, const OverlapIndex* index, int start) {
-    static std::vector<int> pending;
-    pending.clear();
-    rects[start].marked = 1;
-    spriteAt(surface, start)->needsDraw = 1;
-    pending.push_back(start);
-    const int count = static_cast<int>(rects.size());
-    while (!pending.empty()) {
-        const int i = pending.back();
-        pending.pop_back();
-        const FrameRects& below = rects[i];
-        auto consider = [&](int j) {
-            FrameRects& above = rects[j];
-            if (j > i && !above.marked && above.onScreen && above.priority > below.priority &&
-                overlap(above.current, below.current)) {
-                above.marked = 1;
-                spriteAt(surface, j)->needsDraw = 1;
-                pending.push_back(j);
-            }
-        };
-        if (index && index->forCandidates(below.current, consider)) continue;
-        for (int j = i + 1; j < count; ++j) consider(j);
-    }
-}
-
 // The frame's tables, kept from frame to frame so that a frame allocates nothing once the list
 // has reached its size.
 struct FrameTables {
@@ -191,21 +161,6 @@ FrameTables& frameTables() {
 }
 
 }  // namespace
-
-void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite) {
-    int at = surface->sprites.count - 1;
-    while (at >= 0 && spriteAt(surface, at) != sprite) --at;
-    if (at < 0) {
-        sprite->needsDraw = 1;
-        return;
-    }
-    std::vector<FrameRects> rects(surface->sprites.count);
-    for (int i = 0; i < surface->sprites.count; ++i) {
-        const SpriteData* s = spriteAt(surface, i);
-        rects[i] = {currentRect(s, {surface->scrollX, surface->scrollY}), {}, s->priority, s->onScreen, s->needsDraw};
-    }
-    markInTable(surface, rects, nullptr, at);
-}
 
 namespace {
 

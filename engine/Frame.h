@@ -15,8 +15,6 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite);
 void eraseSprite(SurfaceData* surface, SpriteData* sprite);
 // Marks every cell that the view rectangle touches, the cell of its far edge included.
 void markDirtyCells(SurfaceData* surface, int16_t x, int16_t y, int16_t width, int16_t height);
-// Marks the sprite for drawing, and with it every on-screen sprite of higher priority over it.
-void markSpriteAndAbove(SurfaceData* surface, SpriteData* sprite);
 bool currentRectsOverlap(const SpriteData* a, const SpriteData* b);
 bool drawnRectsOverlap(const SpriteData* a, const SpriteData* b);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/DrawMarks.h"
 #include "engine/ShownSprites.h"
 #include "engine/SurfaceData.h"
 #include "graphics/Offscreen.h"
@@ -26,6 +27,7 @@ public:
     uint32_t failuresSeen = 0;
     bool retry = true;
     ShownSprites shown;  // what a detach can damage, kept by the frames drawn into this buffer
+    DrawMarks marks;     // the scrolls' table of the shown sprites, kept so that a scroll allocates nothing
 };
 
 // The frame buffer as the engine made it, or null.

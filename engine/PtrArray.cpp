@@ -1,6 +1,7 @@
 // PtrArray's growth, shrinking and removal, in fixed steps of growBy slots.
 #include "engine/PtrArray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -8,8 +9,9 @@ namespace tarnwick {
 
 bool PtrArray::append(void* p) {
     if (count >= capacity) {
-        // Done in int so that a sum past 32767 is seen and refused instead of wrapping.
-        if (growBy <= 0 || !setCapacity(capacity + growBy)) {
+        // Done in int so that a sum past 32767 is seen instead of wrapping: the last step stops
+        // at the largest block, so that the 16-bit count can reach it whatever growBy is.
+        if (growBy <= 0 || capacity >= maxCapacity || !setCapacity(std::min(capacity + growBy, maxCapacity))) {
             return false;
         }
     }

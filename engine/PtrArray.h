@@ -10,9 +10,10 @@ namespace tarnwick {
 // Lives inside host-allocated, zero-filled records: all-zero is the empty array, the owner sets
 // growBy, and whoever owns the record calls reset() before the memory goes away.
 struct PtrArray {
-    // Block sizes are 16-bit signed quantities, so 32767 slots is the most a block can have.
-    // A growth or re-size past it, below count, or with a non-positive growBy is refused and
-    // reported (false) with the array untouched, rather than wrapping into a short block.
+    // Block sizes are 16-bit signed quantities, so 32767 slots is the most a block can have; the
+    // last growth step stops there. A growth or re-size past it, below count, or with a
+    // non-positive growBy is refused and reported (false) with the array untouched, rather than
+    // wrapping into a short block.
     // Allocation failure throws std::bad_alloc, also leaving the array untouched.
     static constexpr int maxCapacity = 32767;
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "engine/Arithmetic.h"
+#include "engine/DrawMarks.h"
 #include "engine/Frame.h"
 #include "engine/Layout.h"
+#include "engine/Rect16.h"
 #include "engine/TileLayer.h"
 #include "graphics/GraphicsOps.h"
 
@@ -69,15 +71,22 @@ void scrollFrame(SurfaceData* surface, int32_t dx, int32_t dy, int32_t oldX, int
     if (sy < 0) gfx->drawImage(tiles, ox, oy, width, -sy, view, 0, 0);
     if (sy > 0) gfx->drawImage(tiles, ox, height - sy + oy, width, sy, view, 0, height - sy);
     markDirtyCells(surface, 0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
+    // One walk of the list finds the cut sprites and notes every shown one, which are all that a
+    // cut sprite can pass its mark on to; the marks are then passed among those alone.
     try {
+        DrawMarks& marks = view->marks;
+        marks.begin();
+        const int32_t newX = surface->scrollX, newY = surface->scrollY;
         for (int i = 0; i < surface->sprites.count; ++i) {
             SpriteData* sprite = spriteAt(surface, i);
             if (!sprite->onScreen) continue;
+            const int32_t w = imageWidth(sprite), h = imageHeight(sprite);
+            const int place = marks.add(sprite, rect16(wrapSub(sprite->x, newX), wrapSub(sprite->y, newY), w, h));
             const int64_t px = wrapSub(sprite->x, oldX), py = wrapSub(sprite->y, oldY);
-            const int64_t w = imageWidth(sprite), h = imageHeight(sprite);
             if ((dx > 0 && px + w > width) || (dx < 0 && px < 0) || (dy > 0 && py + h > height) || (dy < 0 && py < 0))
-                markSpriteAndAbove(surface, sprite);
+                marks.start(place);
         }
+        marks.finish();
     } catch (...) {
         // Some cut sprites could not be marked: the next frame draws everything afresh.
         recomposeView(surface);

@@ -66,13 +66,15 @@ void GraphicsOps::tileCopy(Offscreen* source, int32_t sx, int32_t sy, int32_t wi
     }
 }
 
-ScreenTarget* GraphicsOps::newScreenTarget(host::HostRef control) {
+ScreenTarget* GraphicsOps::newScreenTarget(host::HostRef control) { return new ScreenTarget(screenTarget(control)); }
+
+ScreenTarget GraphicsOps::screenTarget(host::HostRef control) {
     host::HostRect bounds{0, 0, 0, 0};
     host::GetControlBounds(control, &bounds);
-    auto* target = new ScreenTarget;
-    target->graphics = host::REALGetControlGraphics(control);
-    target->left = bounds.left;
-    target->top = bounds.top;
+    ScreenTarget target;
+    target.graphics = host::REALGetControlGraphics(control);
+    target.left = bounds.left;
+    target.top = bounds.top;
     return target;
 }
 

@@ -37,6 +37,8 @@ public:
     Offscreen* newOffscreen(int16_t width, int16_t height, int16_t depth);
     Offscreen* newSpriteImage(host::HostRef picture, int16_t depth, bool withMask);
     ScreenTarget* newScreenTarget(host::HostRef control);
+    // The same target by value, for a caller that presents every frame and allocates nothing.
+    ScreenTarget screenTarget(host::HostRef control);
 
     // Copies through the source's mask when it has one (only opaque pixels change), else plainly.
     void drawImage(Offscreen* source, int32_t sx, int32_t sy, int32_t width, int32_t height, Offscreen* destination,

@@ -84,8 +84,11 @@ const ReferenceNotes& referenceNotes() {
          "Ends `Run` after the current turn of its loop; called from `NextFrame`, no further frame comes."},
         {"SpriteSurface.NewSprite",
          "Makes a `Sprite` showing `Image` with its top-left corner at (`X`, `Y`) on the plane, puts it on this "
-         "surface one priority above the highest there, and answers it."},
-        {"SpriteSurface.Attach", "Puts a sprite on this surface, taking it off the surface it was on."},
+         "surface one priority above the highest there, and answers it. A surface holds at most 32767 sprites: "
+         "past that it answers nil."},
+        {"SpriteSurface.Attach",
+         "Puts a sprite on this surface, taking it off the surface it was on; a surface that holds 32767 sprites "
+         "already leaves the sprite where it was."},
         {"SpriteSurface.KeyTest",
          "Whether the key of the host's key code is down (123 left arrow, 124 right, 125 down, 126 up, 49 space; "
          "every key is under Keys below, and is `keys.NAME` in Lua). While `Run` animates it answers what the "

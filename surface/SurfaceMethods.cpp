@@ -27,13 +27,23 @@ HostRef newSprite(HostRef control, HostRef image, int32_t x, int32_t y) {
         const int32_t top = spriteAt(surface, surface->sprites.count - 1)->priority;
         sprite->priority = top == std::numeric_limits<int32_t>::max() ? top : top + 1;
     }
-    try {
-        attachSprite(surface, sprite);
-        setSpriteImage(sprite, image);
-    } catch (...) {
-        // The program gets nil: the half-made sprite lets go of all it took, and of the new object.
+    // The program gets nil when the sprite cannot join the list: the half-made sprite lets go of
+    // all it took, and of the new object.
+    auto giveUp = [&] {
         spriteClose(object);
         host::REALUnlockObject(object);
+    };
+    try {
+        attachSprite(surface, sprite);
+        // A list at its 16-bit limit takes no more sprites: a sprite that no surface shows would
+        // only be a sprite that the program thinks it made.
+        if (sprite->surface != surface) {
+            giveUp();
+            return nullptr;
+        }
+        setSpriteImage(sprite, image);
+    } catch (...) {
+        giveUp();
         throw;
     }
     return object;

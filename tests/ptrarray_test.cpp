@@ -285,18 +285,25 @@ TEST(PtrArraySetCapacity, ZeroOnAnEmptyArrayReleasesTheBlock) {
     EXPECT_EQ(a.capacity, 16);
 }
 
-// Fill to the largest multiple of growBy that fits in 32767 slots; the next growth is refused.
+// Whatever the step, the last growth stops at 32767 slots, which the 16-bit count can reach;
+// the next growth is refused.
 TEST(PtrArrayLimit, GrowthPast32767SlotsIsRefusedAndChangesNothing) {
     struct Case {
         int16_t growBy;
         int largest;
+        int beforeLast;  // the capacity one step before the last
     };
-    const Case cases[] = {{64, 32704}, {1000, 32000}, {16, 32752}, {32767, 32767}};
+    const Case cases[] = {{64, 32767, 32704}, {1000, 32767, 32000}, {16, 32767, 32752}, {32767, 32767, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(where("growBy", c.growBy));
         OwnedArray o(c.growBy);
         PtrArray& a = o.a;
-        fill(a, c.largest);
+        for (int i = 0; i < c.largest; ++i) {
+            ASSERT_TRUE(a.append(token(i))) << "append " << i;
+            if (i + 1 == c.beforeLast) {
+                ASSERT_EQ(a.capacity, c.beforeLast);
+            }
+        }
         ASSERT_EQ(a.capacity, c.largest);
         void** block = a.items;
         for (int attempt = 0; attempt < 2; ++attempt) {

@@ -144,17 +144,35 @@ TEST_F(SpriteListTest, ScreenPositionsFollowTheScroll) {
     EXPECT_EQ(host.get(sprite, "Y"), 40);
 }
 
+// The 16-bit count's limit: 32767 sprites join, the next one does not, and the list, its block and
+// the sprites on it stay whole; a sprite taken off makes room for one more.
 TEST_F(SpriteListTest, AListThatCannotGrowRefusesTheSpriteAndStaysWhole) {
     hostsim::Ref control = surface(0, 0, 10, 10);
-    const int limit = 32704;  // the largest block of 64-slot steps below 32768 slots
-    for (int i = 0; i < limit; ++i) host.call(control, "Attach", {word(make("Sprite"))});
+    const int limit = 32767;
+    std::vector<hostsim::Ref> sprites;
+    for (int i = 0; i < limit; ++i) sprites.push_back(make("Sprite"));
+    for (hostsim::Ref s : sprites) host.call(control, "Attach", {word(s)});
     ASSERT_EQ(sd(control)->sprites.count, limit);
-    hostsim::Ref refused = newSprite(control, solid(2, 2, 0xFF0000), 0, 0);
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(sd(control)->sprites.count, limit);
     EXPECT_EQ(sd(control)->sprites.capacity, limit);
-    EXPECT_EQ(sp(refused)->surface, nullptr);
-    EXPECT_EQ(sp(refused)->spriteImage, nullptr);
-    EXPECT_EQ(host.balance(refused), 0);
-    host.call(refused, "Close");
+    void** block = sd(control)->sprites.items;
+    const int live = static_cast<int>(host.liveObjects().size());
+    // NewSprite answers nil and leaves nothing behind; Attach leaves its sprite where it was.
+    EXPECT_EQ(newSprite(control, solid(2, 2, 0xFF0000), 0, 0), nullptr);
+    EXPECT_EQ(static_cast<int>(host.liveObjects().size()), live + 1) << "only the picture given";
+    hostsim::Ref loose = make("Sprite");
+    host.call(control, "Attach", {word(loose)});
+    EXPECT_EQ(sp(loose)->surface, nullptr);
+    EXPECT_EQ(host.balance(loose), 0);
+    EXPECT_EQ(sd(control)->sprites.count, limit);
+    EXPECT_EQ(sd(control)->sprites.items, block);
+    EXPECT_EQ(sd(control)->sprites.items[limit - 1], sp(sprites.back()));
+    EXPECT_EQ(sd(control)->sprites.items[0], sp(sprites.front()));
+    update(control);
+    host.call(sprites[100], "Close");
+    EXPECT_EQ(sd(control)->sprites.count, limit - 1);
+    hostsim::Ref last = newSprite(control, solid(2, 2, 0x00FF00), 1, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(sd(control)->sprites.count, limit);
+    EXPECT_EQ(sd(control)->sprites.items[limit - 1], sp(last));
+    update(control);
 }
