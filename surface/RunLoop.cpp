@@ -51,7 +51,10 @@ void run(HostRef control) {
     if (surface->closed) return;
     const uint8_t closes = surface->closes;
     ensureLayout(surface);
-    if (surface->running || surface->closes != closes) return;
+    // A Run from a PaintTile handler while the surface's buffers are being built returns after the
+    // layout as one inside an active loop does: its frames would be drawn on a half-painted layer,
+    // each repainting it whole from inside its own painting.
+    if (surface->running || surface->closes != closes || layoutUnderWay(surface)) return;
     surface->running = 1;
     const int32_t period = framePeriod(surface->frameSpeed);
     // Compared by their difference, so that frames keep their period when the tick count wraps.
