@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>  // usleep
+
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc % 2) {
@@ -15,7 +17,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_keys: no display\n");
         return 2;
     }
-    const Window window = findWindow(display, DefaultRootWindow(display), argv[1]);
+    // A window just opened may take a moment to be mapped and named on a busy machine: 5 s at most.
+    Window window = 0;
+    for (int tries = 0; tries < 50 && !window; ++tries) {
+        if (tries) usleep(100000);
+        window = findWindow(display, DefaultRootWindow(display), argv[1]);
+    }
     if (!window) {
         std::fprintf(stderr, "window_keys: no window named %s\n", argv[1]);
         XCloseDisplay(display);
