@@ -18,6 +18,19 @@ namespace {
 
 constexpr int kRepaintAttempts = 4;
 
+// The rebuilds under way, innermost first, each entry on the stack of the rebuild it marks. One GUI
+// thread calls the plug-in, so one chain serves every surface.
+struct LayoutMark {
+    explicit LayoutMark(const SurfaceData* s) : surface(s), outer(innermost) { innermost = this; }
+    ~LayoutMark() { innermost = outer; }
+    LayoutMark(const LayoutMark&) = delete;
+    LayoutMark& operator=(const LayoutMark&) = delete;
+
+    const SurfaceData* surface;
+    const LayoutMark* outer;
+    static inline const LayoutMark* innermost = nullptr;
+};
+
 // The tile origin keeps its place unless a ScrollX or ScrollY written through its property moved the
 // view off the tiles' 64-pixel grid in the buffer: then it moves to the grid, within 0 to 128.
 int32_t alignedOrigin(int32_t origin, int32_t scroll) {
@@ -155,6 +168,7 @@ void rebuildBuffers(SurfaceData* surface) {
     surface->dirtyMap = map.release();
     surface->dirtyCols = cols;
     surface->dirtyRows = rows;
+    const LayoutMark mark(surface);
     repaint(surface);
 }
 
@@ -192,6 +206,12 @@ void recomposeView(SurfaceData* surface) {
         sprite->needsDraw = 0;
         if (sprite->onScreen) sprite->dirty = 1;
     }
+}
+
+bool layoutUnderWay(const SurfaceData* surface) {
+    for (const LayoutMark* mark = LayoutMark::innermost; mark; mark = mark->outer)
+        if (mark->surface == surface) return true;
+    return false;
 }
 
 void ensureLayout(SurfaceData* surface) {

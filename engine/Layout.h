@@ -40,6 +40,9 @@ void ensureLayout(SurfaceData* surface);
 // The view from the tile layer alone, every cell to be presented and every on-screen sprite to be
 // drawn by the next frame: after a rebuild, and to recover a frame or scroll that could not finish.
 void recomposeView(SurfaceData* surface);
+// Whether a rebuild of the surface's buffers is under way further up the call stack: its PaintTile
+// handlers run while the tile layer is still being painted.
+bool layoutUnderWay(const SurfaceData* surface);
 // Destroys the buffers and the map (the surface's close).
 void releaseBuffers(SurfaceData* surface);
 // Where GDI calls failed since the last look (anywhere in the process: the count is shared), or an

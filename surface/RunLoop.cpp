@@ -17,12 +17,29 @@ using host::HostRef;
 
 namespace {
 
+constexpr int kKeyMessagesPerTurn = 64;
+
 // FrameSpeed sixtieths of a second in whole milliseconds. Worked out in 64 bits: a FrameSpeed past
 // 21474 would overflow 32-bit arithmetic. One below 0 means a frame on every turn, as 0 does; the
 // longest period is the longest that the 32-bit tick count can tell from one in the past (24 days).
 int32_t framePeriod(int32_t frameSpeed) {
     const int64_t period = int64_t{frameSpeed} * 100000 / 6000;
     return static_cast<int32_t>(std::clamp<int64_t>(period, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The thread's key state moves only as keyboard messages are taken from the queue. A held key
+// repeats some 30 times a second; with one message a turn and frames slower than that, the queue
+// would grow and KeyTest would say a key is down long after it was let go, the more so as posted
+// messages come before the keyboard's. So each turn where the queue holds keyboard messages first
+// takes those (and the characters their translation adds), at most a bound of them against a
+// handler that makes more as it takes them; the one message of the turn comes after them.
+void takeKeyMessages(MSG& message) {
+    if (!((GetQueueStatus(QS_KEY) >> 16) & QS_KEY)) return;
+    for (int taken = 0; taken < kKeyMessagesPerTurn; ++taken) {
+        if (!PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) return;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }
 
 }  // namespace
@@ -51,7 +68,10 @@ void run(HostRef control) {
     if (surface->closed) return;
     const uint8_t closes = surface->closes;
     ensureLayout(surface);
-    if (surface->running || surface->closes != closes) return;
+    // A Run from a PaintTile handler while the surface's buffers are being built returns after the
+    // layout as one inside an active loop does: its frames would be drawn on a half-painted layer,
+    // each repainting it whole from inside its own painting.
+    if (surface->running || surface->closes != closes || layoutUnderWay(surface)) return;
     surface->running = 1;
     const int32_t period = framePeriod(surface->frameSpeed);
     // Compared by their difference, so that frames keep their period when the tick count wraps.
@@ -67,6 +87,7 @@ void run(HostRef control) {
             due = now + static_cast<DWORD>(period);
             composeFrame(surface);
         }
+        takeKeyMessages(message);
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);

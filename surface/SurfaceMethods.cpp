@@ -57,12 +57,15 @@ void attach(HostRef control, HostRef object) {
 
 // One frame of the loop without the loop; it works inside a running loop too, as an extra frame.
 // A closed surface raises nothing, nor does one that a PaintTile handler closes during the layout.
+// Nor does an Update from a PaintTile handler while the buffers are being built: its frame would
+// draw from the layer that the painting holds, and repair what that cost by painting the layer again
+// from inside its own painting, one level deeper for every tile.
 void update(HostRef control) {
     SurfaceData* surface = surfaceData(control);
     if (surface->closed) return;
     const uint8_t closes = surface->closes;
     ensureLayout(surface);
-    if (surface->closes != closes) return;
+    if (surface->closes != closes || layoutUnderWay(surface)) return;
     composeFrame(surface);
 }
 

@@ -6,6 +6,10 @@
 
 #include "support/SurfaceTest.h"
 
+#ifndef _WIN32
+#include <standin/extras.h>
+#endif
+
 namespace {
 
 // The host codes of the main keys, in code order from 0: the keyboard's own layout, written out.
@@ -126,3 +130,46 @@ TEST_F(KeyboardTest, DuringALoopAKeyShowsFromTheNextFrameRefreshOn) {
     host.setKey(VK_LEFT, true);
     EXPECT_TRUE(keyTest(control, 123)) << "with no loop running, KeyTest reads the keyboard itself";
 }
+
+#ifndef _WIN32
+// Keys typed on the keyboard reach the thread's key state only as Run takes their messages from the
+// queue. Here each frame takes 100 ms, longer than its period (FrameSpeed 1), and a held key repeats
+// three times a frame (30 a second), with a posted call of the host's beside it every frame: KeyTest
+// says down on every frame from the one after the press to that of the release, and up again within
+// two frames of the release, however long the key was held; no posted call is lost.
+TEST_F(KeyboardTest, AKeyTypedWhileRunRunsIsDownOnEveryFrameAndUpWithinTwoFramesOfItsRelease) {
+    for (int heldFrames : {5, 30}) {  // half a second, three seconds
+        const std::string what = "held " + std::to_string(heldFrames) + " frames";
+        hostsim::Ref control = surface(0, 0, 64, 64);
+        host.set(control, "FrameSpeed", 1);
+        HWND window = static_cast<HWND>(host.messageWindow());
+        const int releaseFrame = 1 + heldFrames;
+        std::vector<bool> seen;
+        int posted = 0, ran = 0;
+        host.onEvent(control, "NextFrame", [&](const std::vector<intptr_t>&) {
+            seen.push_back(keyTest(control, 123));
+            const int frame = static_cast<int>(seen.size());
+            standin::advanceTickCount(100);
+            if (frame == 1) standin::typeKey(window, VK_LEFT, true);
+            if (frame > 1 && frame <= releaseFrame)
+                for (int repeat = 0; repeat < 3; ++repeat) standin::typeKey(window, VK_LEFT, true);
+            if (frame == releaseFrame) standin::typeKey(window, VK_LEFT, false);
+            ++posted;
+            host.post([&] { ++ran; });
+            if (frame == releaseFrame + 8) host.call(control, "Stop");
+        });
+        host.call(control, "Run");
+        ASSERT_EQ(static_cast<int>(seen.size()), releaseFrame + 8) << what;
+        EXPECT_FALSE(seen[0]) << what << ": before the press";
+        for (int frame = 2; frame <= releaseFrame; ++frame) EXPECT_TRUE(seen[frame - 1]) << what << ", frame " << frame;
+        int lag = 0;
+        while (releaseFrame + lag < static_cast<int>(seen.size()) && seen[releaseFrame + lag]) ++lag;
+        EXPECT_LE(lag, 1) << what << ": KeyTest still said down " << lag << " frames after the release";
+        for (int frame = releaseFrame + 3; frame <= static_cast<int>(seen.size()); ++frame)
+            EXPECT_FALSE(seen[frame - 1]) << what << ", frame " << frame;
+        host.pumpMessages();  // the calls still waiting, which come one a turn
+        EXPECT_EQ(ran, posted) << what;
+        close(control);
+    }
+}
+#endif

@@ -192,3 +192,56 @@ TEST_F(SentKeysTest, SendInputTakesNothingOfTheWrongSize) {
     EXPECT_EQ(SendInput(1, &input, sizeof input - 4), 0u);
     EXPECT_FALSE(down('A'));
 }
+
+// Typed keys: their messages wait in the queue, and the thread's key state follows only as
+// PeekMessageA takes them with PM_REMOVE; a key message posted by a program never moves it.
+TEST_F(SentKeysTest, TypedKeysMoveTheThreadsStateAsTheirMessagesAreTaken) {
+    auto thread = [](int vk) {
+        BYTE keys[256];
+        EXPECT_TRUE(GetKeyboardState(keys));
+        return keys[vk];
+    };
+    HWND window = static_cast<HWND>(host.messageWindow());
+    PostMessageA(window, WM_KEYDOWN, 'B', 0);
+    standin::typeKey(window, 'A', true);
+    standin::typeKey(window, 'A', true);  // the keyboard's repeat
+    standin::typeKey(window, VK_RSHIFT, true);
+    standin::typeKey(window, 'A', false);
+    EXPECT_FALSE(down('A')) << "the asynchronous state follows at once";
+    EXPECT_TRUE(down(VK_RSHIFT));
+    EXPECT_EQ(GetQueueStatus(QS_KEY | QS_POSTMESSAGE), static_cast<DWORD>((QS_KEY | QS_POSTMESSAGE) << 16 | QS_KEY | QS_POSTMESSAGE));
+    EXPECT_EQ(GetQueueStatus(QS_KEY), static_cast<DWORD>(QS_KEY << 16)) << "nothing new since the last look";
+    EXPECT_EQ(thread('A'), 0) << "nothing taken yet";
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>('B'));
+    EXPECT_EQ(thread('B'), 0) << "a posted key message is no key";
+    const struct {
+        UINT message;
+        WPARAM key;
+        uint32_t lParam;
+        int vk;
+        BYTE after;
+    } taken[] = {
+        {WM_KEYDOWN, 'A', 0x00000001u, 'A', 0x81},  // a press from up toggles
+        {WM_KEYDOWN, 'A', 0x40000001u, 'A', 0x81},  // a repeat does not
+        {WM_KEYDOWN, VK_SHIFT, 0x00000001u, VK_RSHIFT, 0x81},
+        {WM_KEYUP, 'A', 0xC0000001u, 'A', 0x01},
+    };
+    for (const auto& t : taken) {
+        const BYTE before = thread(t.vk);
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+        EXPECT_EQ(thread(t.vk), before) << "PM_NOREMOVE takes nothing";
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+        EXPECT_EQ(m.hwnd, window);
+        EXPECT_EQ(m.message, t.message);
+        EXPECT_EQ(m.wParam, t.key);
+        EXPECT_EQ(static_cast<uint32_t>(m.lParam), t.lParam);
+        EXPECT_EQ(thread(t.vk), t.after) << "key 0x" << std::hex << t.vk;
+    }
+    EXPECT_EQ(thread(VK_SHIFT) & 0x80, 0x80) << "the generic key with its side";
+    standin::typeKey(window, VK_RSHIFT, false);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(thread(VK_SHIFT) & 0x80, 0);
+    EXPECT_EQ(GetQueueStatus(QS_KEY), 0u);
+}

@@ -298,3 +298,82 @@ TEST_F(RunLoopTest, FramesArePacedByTheirPeriod) {
     ASSERT_EQ(times.size(), 4u);
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 20u) << "frame " << i + 1;
 }
+
+// A PaintTile handler that calls Run, Update or Scroll on its own surface while the surface's layer is
+// painted: by its first layout, made by the redraw handler (a window's first paint), by Run or by
+// Update, or by a Scroll that uncovers tiles. A Run or an Update made inside a layout returns after
+// it, composing nothing, as a Run inside an active loop does: so the redraw composes no frame and
+// the others only their own. Elsewhere a Run or an Update composes its frame where it is called: the
+// first Update from a Scroll's painting does, and changes the layer, which the Scroll then builds
+// afresh. Every tile is painted a bounded number of times, and the surface runs normally afterwards.
+TEST_F(RunLoopTest, RunUpdateOrScrollFromPaintTileWhileTheLayerIsPainted) {
+    enum class By { Redraw, Run, Update, Scroll };
+    const struct {
+        By by;
+        const char* method;
+        int wantedFrames;
+    } cases[] = {
+        {By::Redraw, "Run", 0}, {By::Redraw, "Update", 0}, {By::Redraw, "Scroll", 0},
+        {By::Run, "Run", 1},    {By::Run, "Update", 1},    {By::Run, "Scroll", 1},
+        {By::Update, "Run", 1}, {By::Update, "Update", 1}, {By::Update, "Scroll", 1},
+        {By::Scroll, "Run", 1}, {By::Scroll, "Update", 1}, {By::Scroll, "Scroll", 0},
+    };
+    // The tiles of one whole paint of a 200 x 150 surface's layer.
+    int tilesOfALayer = 0;
+    {
+        hostsim::Ref plain = surface(0, 0, 200, 150);
+        host.onEvent(plain, "PaintTile", [&](const std::vector<intptr_t>&) { ++tilesOfALayer; });
+        redraw(plain);
+        close(plain);
+    }
+    ASSERT_GT(tilesOfALayer, 0);
+    const char* byNames[] = {"redraw", "Run", "Update", "Scroll"};
+    for (const auto& c : cases) {
+        const std::string method = c.method;
+        const std::string what = std::string(byNames[static_cast<int>(c.by)]) + "'s painting, " + method + " from PaintTile";
+        hostsim::Ref control = nullptr;
+        int paints = 0, calls = 0;
+        bool armed = c.by != By::Scroll;
+        control = looping([&](int) { stop(control); },
+                          [&](hostsim::Ref s) {
+                              host.onEvent(s, "PaintTile", [&](const std::vector<intptr_t>&) {
+                                  // A bound far above any sound count, so that a fault fails instead of hanging.
+                                  if (!armed || ++paints > 20 * tilesOfALayer) return;
+                                  ++calls;
+                                  if (method != "Scroll") host.call(control, method);
+                                  else if (calls <= 3) host.call(control, "Scroll", {64, 0});
+                              });
+                          });
+        host.set(control, "Depth", 32);
+        hostsim::Ref sprite = newSprite(control, solid(8, 8, 0xE00000), 10, 10);
+        if (c.by == By::Scroll) {
+            update(control);
+            frames[control] = 0;
+            armed = true;
+        }
+        switch (c.by) {
+            case By::Redraw: redraw(control); break;
+            case By::Run: run(control); break;
+            case By::Update: update(control); break;
+            case By::Scroll: host.call(control, "Scroll", {-100, 0}); break;  // past the margin: a column of tiles
+        }
+        EXPECT_LE(paints, 4 * tilesOfALayer) << what << ": " << paints << " tiles painted";
+        EXPECT_EQ(frames[control], c.wantedFrames) << what;
+        EXPECT_EQ(sd(control)->running, 0) << what;
+        if (method == "Run" && c.by != By::Scroll) {
+            EXPECT_EQ(paints, tilesOfALayer) << what << ": one paint of the layer";
+        }
+        if (c.by == By::Scroll) {
+            EXPECT_GT(calls, 0) << what << ": the scroll paints tiles";
+        }
+
+        // Afterwards a Run animates as ever, and its frame shows the sprite.
+        armed = false;
+        frames[control] = 0;
+        move(sprite, sd(control)->scrollX + 20, sd(control)->scrollY + 20);
+        run(control);
+        EXPECT_EQ(frames[control], 1) << what;
+        EXPECT_EQ(bufferPixel(sd(control)->frameBuffer, 21, 21), 0xE00000u) << what;
+        close(control);
+    }
+}

@@ -30,7 +30,14 @@ struct State {
     // Handles are never reused, so a stale one cannot reach a newer window.
     uintptr_t nextWindow = 0x10000;
     unsigned nextAtom = 0xC000;  // the range that registered classes take on Windows
-    std::deque<MSG> queue;
+    // Each message with the key it brings from the keyboard (the side's, for Shift, Control and
+    // Alt), or 0: taking such a message moves the thread's key state.
+    struct Queued {
+        MSG msg;
+        int key;
+    };
+    std::deque<Queued> queue;
+    UINT kindsSinceLook = 0;  // the low word of GetQueueStatus
 
     BYTE keys[256] = {};         // the thread's state: 0x80 down, 0x01 toggled
     bool asyncDown[256] = {};
@@ -91,14 +98,15 @@ bool matches(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
     return m.message >= filterMin && m.message <= filterMax;
 }
 
-void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int key = 0) {
     MSG m{};
     m.hwnd = window;
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = GetTickCount();
-    state().queue.push_back(m);
+    state().queue.push_back({m, key});
+    state().kindsSinceLook |= key ? QS_KEY : QS_POSTMESSAGE;
 }
 
 // The generic key of a side-specific one, or 0.
@@ -118,6 +126,30 @@ void press(int vk, bool down) {
     if (int generic = genericOf(vk)) {
         int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
         s.asyncDown[generic] = s.asyncDown[left] || s.asyncDown[left + 1];
+    }
+}
+
+// The left side's key of a generic one, the key itself otherwise.
+int sideOf(int vk) {
+    switch (vk) {
+        case VK_SHIFT: return VK_LSHIFT;
+        case VK_CONTROL: return VK_LCONTROL;
+        case VK_MENU: return VK_LMENU;
+        default: return vk;
+    }
+}
+
+// The thread's state as a key message from the keyboard is taken: bit 7 down, bit 0 toggled by
+// each press from up; a generic key is down while either side is.
+void takeKeyMessage(const MSG& m, int key) {
+    BYTE* keys = state().keys;
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    if (down && !(keys[key] & 0x80)) keys[key] ^= 0x01;
+    keys[key] = static_cast<BYTE>(down ? keys[key] | 0x80 : keys[key] & ~0x80);
+    if (int generic = genericOf(key)) {
+        const int left = sideOf(generic);
+        const bool either = ((keys[left] | keys[left + 1]) & 0x80) != 0;
+        keys[generic] = static_cast<BYTE>(either ? keys[generic] | 0x80 : keys[generic] & ~0x80);
     }
 }
 
@@ -202,7 +234,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     proc(window, WM_DESTROY, 0, 0);
     proc(window, WM_NCDESTROY, 0, 0);
     // Whatever the procedure posted to itself while it went is dropped too.
-    for (auto m = s.queue.begin(); m != s.queue.end();) m = m->hwnd == window ? s.queue.erase(m) : m + 1;
+    for (auto m = s.queue.begin(); m != s.queue.end();) m = m->msg.hwnd == window ? s.queue.erase(m) : m + 1;
     s.windows.erase(window);
     if (WindowClass* c = classOfAtom(atom)) --c->windows;
     return TRUE;
@@ -238,14 +270,28 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
             hook(++s.hookCalls);
         }
     }
+    s.kindsSinceLook = 0;
     if (!msg || (window && window != kThreadMessagesOnly && !IsWindow(window))) return FALSE;
     for (auto m = s.queue.begin(); m != s.queue.end(); ++m) {
-        if (!matches(*m, window, filterMin, filterMax)) continue;
-        *msg = *m;
-        if (remove & PM_REMOVE) s.queue.erase(m);
+        if (!matches(m->msg, window, filterMin, filterMax)) continue;
+        *msg = m->msg;
+        if (remove & PM_REMOVE) {
+            const int key = m->key;
+            s.queue.erase(m);
+            if (key) takeKeyMessage(*msg, key);
+        }
         return TRUE;
     }
     return FALSE;
+}
+
+DWORD WINAPI GetQueueStatus(UINT flags) {
+    State& s = state();
+    UINT waiting = 0;
+    for (const State::Queued& q : s.queue) waiting |= q.key ? QS_KEY : QS_POSTMESSAGE;
+    const UINT since = s.kindsSinceLook;
+    s.kindsSinceLook = 0;
+    return (static_cast<DWORD>(waiting & flags) << 16) | (since & flags);
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -311,6 +357,19 @@ void setTicksPerPeekMessage(DWORD ticks) { state().ticksPerPeek = ticks; }
 void setPeekMessageHook(PeekMessageHook hook) {
     state().hook = std::move(hook);
     state().hookCalls = 0;
+}
+
+void typeKey(HWND window, int virtualKey, bool down) {
+    if (virtualKey <= 0 || virtualKey > 255) return;
+    const int key = sideOf(virtualKey);
+    const int generic = genericOf(key);
+    const bool wasDown = state().asyncDown[key];
+    press(key, down);
+    const bool system = generic == VK_MENU || virtualKey == VK_F10;
+    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    // Repeat count 1; bit 30 the key's state before, bit 31 set for a release.
+    const LPARAM lParam = static_cast<LPARAM>(1u | (wasDown ? 1u << 30 : 0u) | (down ? 0u : 1u << 31));
+    post(window, message, static_cast<WPARAM>(generic ? generic : key), lParam, key);
 }
 
 void failGetKeyboardState(bool fail) { state().failKeyboardState = fail; }

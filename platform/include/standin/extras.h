@@ -45,6 +45,15 @@ WINGDIAPI void setTicksPerPeekMessage(DWORD ticks);
 using PeekMessageHook = std::function<void(unsigned call)>;
 WINGDIAPI void setPeekMessageHook(PeekMessageHook hook);
 
+// A key pressed (again, while held: the keyboard's repeat) or let go, as the system delivers it to
+// the window that has the keyboard focus: WM_KEYDOWN or WM_KEYUP (WM_SYSKEYDOWN and WM_SYSKEYUP for
+// Alt and F10) for `window` joins the thread's queue, with the repeat count 1 and the previous state
+// and transition bits in lParam, and the asynchronous state changes at once. The thread's state
+// (GetKeyboardState, GetKeyState) changes only as PeekMessageA takes the message with PM_REMOVE, as
+// on Windows; a message posted with PostMessageA never changes it. A side's key (VK_LSHIFT) arrives
+// as the generic one (VK_SHIFT) and sets both; a generic one counts as the left side's.
+WINGDIAPI void typeKey(HWND window, int virtualKey, bool down);
+
 // While set, GetKeyboardState answers FALSE and leaves the caller's buffer untouched.
 WINGDIAPI void failGetKeyboardState(bool fail);
 

@@ -96,17 +96,22 @@ static_assert(sizeof(INPUT) == 28, "INPUT is 28 bytes");
 #define PM_REMOVE 0x0001
 #define PM_NOYIELD 0x0002
 
+#define QS_KEY 0x0001
+#define QS_POSTMESSAGE 0x0008
+
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_PAINT 0x000F
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
+#define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
+#define WM_KEYLAST 0x0109
 #define WM_TIMER 0x0113
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -235,6 +240,11 @@ WINUSERAPI BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT message, WPARAM w
 // bounds are both 0 matches every message and one whose minimum exceeds its maximum none.
 // The PM_QS_ kinds in the high word of `remove` are not told apart.
 WINUSERAPI BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
+// The kinds of message in the queue, of those that `flags` names: in the high word those waiting
+// now, in the low word those that came since the last GetQueueStatus or PeekMessageA call. Key
+// messages from the keyboard (standin::typeKey) are QS_KEY, every posted one QS_POSTMESSAGE. It
+// neither steps the clock nor calls the hook of PeekMessageA.
+WINUSERAPI DWORD WINAPI GetQueueStatus(UINT flags);
 // Answers whether the message is a key message; it posts no character messages.
 WINUSERAPI BOOL WINAPI TranslateMessage(const MSG* msg);
 // Calls the window's procedure and answers its result; thread messages and dead windows answer 0.
@@ -244,7 +254,8 @@ WINUSERAPI LRESULT WINAPI DispatchMessageA(const MSG* msg);
 // The thread's key state (GetKeyboardState, GetKeyState, SetKeyboardState: bit 0x80 down, bit 0x01
 // toggled) and the asynchronous state (GetAsyncKeyState) are kept apart, as on Windows: SendInput
 // changes only the asynchronous one, because no window here has the focus to receive key or
-// mouse messages, and SetKeyboardState changes only the thread's.
+// mouse messages, and SetKeyboardState changes only the thread's. The keyboard's messages, which
+// move the thread's state as they are taken, come from standin::typeKey.
 WINUSERAPI BOOL WINAPI GetKeyboardState(PBYTE keyState);
 // Keeps only the down and toggled bits of each key.
 WINUSERAPI BOOL WINAPI SetKeyboardState(LPBYTE keyState);
