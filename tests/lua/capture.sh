@@ -1,11 +1,11 @@
 #!/bin/sh
 # --capture: the GIF of a headless run holds each frame the window showed (its k-th frame is the
-# last picture of the same run ended at frame k), --capture-every N keeps every Nth, and a long run
-# takes no more memory than a short one.
-# usage: capture.sh PLAY PICTURE_DIFF GAME [no-memory]   (no-memory: under the sanitizers, whose
-# bookkeeping would be all that the figures show)
+# last picture of the same run ended at frame k), --capture-every N keeps every Nth, a long run
+# takes no more memory than a short one, and under Wine the Windows program writes the same file.
+# usage: capture.sh PLAY PICTURE_DIFF GAME [memory|no-memory [WINDOWS_PLAY WINE_RUN]]
+# (no-memory: under the sanitizers, whose bookkeeping would be all that the figures show)
 set -u
-play=$1 diff=$2 game=$3 memory=${4:-memory}
+play=$1 diff=$2 game=$3 memory=${4:-memory} windows=${5:-} wine=${6:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 command -v convert >/dev/null || { echo "FAILED: no ImageMagick (scripts/setup installs it)"; exit 1; }
@@ -34,8 +34,14 @@ done
 run third 60 --capture "$dir/third.gif" --capture-every 3
 [ "$(frames "$dir/third.gif")" = 20 ] || { echo "FAILED: $(frames "$dir/third.gif") frames in the GIF of every 3rd of 60"; exit 1; }
 
+if [ -n "$windows" ]; then
+  "$wine" "$windows" --no-window --capture "$dir/wine.gif" "$game" "$dir/wine.png" "$dir/whole.keys" 0 >"$dir/wine.log" 2>&1 ||
+    { cat "$dir/wine.log"; echo "FAILED: the game under Wine"; exit 1; }
+  cmp -s "$dir/whole.gif" "$dir/wine.gif" || { echo "FAILED: the GIF written under Wine differs from the native one"; exit 1; }
+fi
+
 if [ "$memory" = no-memory ]; then
-  echo "the GIF holds every frame the window showed, or every 3rd"
+  echo "the GIF holds every frame the window showed, or every 3rd${windows:+; under Wine the same file}"
   exit 0
 fi
 
