@@ -148,7 +148,8 @@ struct LuaHost::Impl {
     int programFrames = 0;
     struct ScriptedButton {
         uint64_t serial = 0;
-        bool seen = false, releaseDue = false;
+        bool unseen = false;  // down, and no turn of a run loop has taken it yet
+        bool releaseDue = false;
     } scriptedButton;
     void startRecording(const std::string& script);
     void frameShown();

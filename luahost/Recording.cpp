@@ -40,26 +40,31 @@ void LuaHost::Impl::liveClick() {
 // that a press and a release in one frame are a click to the loop.
 void LuaHost::Impl::scriptButton(bool down) {
     ScriptedButton& b = scriptedButton;
-    if (down) {
-        setButton(true);
-        const uint64_t serial = ++b.serial;
-        b.seen = b.releaseDue = false;
-        host.post([this, serial] {
-            ScriptedButton& now = scriptedButton;
-            if (now.serial != serial) return;
-            now.seen = true;
-            if (now.releaseDue) host.post([this, serial] {
-                    if (scriptedButton.serial == serial) setButton(false);
-                });
-        });
+    if (!down) {
+        if (b.unseen) {
+            b.releaseDue = true;
+            return;
+        }
+        ++b.serial;  // a release still posted for an earlier press is this one
+        setButton(false);
         return;
     }
-    if (b.seen || b.serial == 0) {
-        ++b.serial;
-        setButton(false);
-    } else {
-        b.releaseDue = true;
-    }
+    // Pressed again before a turn saw it: still the one press, which that turn will see.
+    b.releaseDue = false;
+    if (b.unseen) return;
+    setButton(true);
+    b.unseen = true;
+    const uint64_t serial = ++b.serial;
+    host.post([this, serial] {
+        ScriptedButton& now = scriptedButton;
+        if (now.serial != serial) return;
+        now.unseen = false;
+        if (!now.releaseDue) return;
+        now.releaseDue = false;
+        host.post([this, serial] {
+            if (scriptedButton.serial == serial) setButton(false);
+        });
+    });
 }
 
 }  // namespace luahost
