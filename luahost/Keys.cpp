@@ -111,7 +111,8 @@ void addStep(lua_State* L, int steps, lua_Integer frame, int key, bool down) {
 }
 
 // host.keyScript{{frame, key, down}, ...} or host.keyScript("FILE"), whose lines read "FRAME KEY down|up"
-// ('#' starts a comment); the key "Button" is the left mouse button. Every step is checked here, so that a bad one fails before the run.
+// ('#' starts a comment); the key "Button" is the left mouse button. Every step is checked here, so that a
+// bad one fails before the run.
 int keyScript(lua_State* L) {
     lua_newtable(L);
     const int steps = lua_gettop(L);
