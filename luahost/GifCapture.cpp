@@ -17,7 +17,8 @@ namespace {
 // A GIF frame lasts `every` frames of FrameSpeed 1, a sixtieth of a second each, in the format's
 // hundredths; the rounding is carried, so that the whole keeps time.
 constexpr int kFramesPerSecond = 60;
-constexpr int kTransparent = 255;
+// The colours of a frame, besides the transparent one.
+constexpr int kColours = 255;
 
 class GifFile final : public GifCapture {
 public:
@@ -55,21 +56,25 @@ public:
             }
         GifColorType colours[256] = {};
         quantized_.resize(red_.size());
-        int colourCount = kTransparent;
+        int colourCount = kColours;
         if (!exactColours(colours) &&
             GifQuantizeBuffer(static_cast<unsigned>(red_.size()), 1, &colourCount, red_.data(), green_.data(), blue_.data(),
                               quantized_.data(), colours) != GIF_OK)
             return failed("the quantizer failed", why);
+        // The transparent colour follows those used, and the colour map is no larger than they need,
+        // so that the codes of a frame of few colours are short.
+        const GifByteType transparent =
+            quantized_.empty() ? 0 : static_cast<GifByteType>(*std::max_element(quantized_.begin(), quantized_.end()) + 1);
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
-        control.TransparentColor = written_ > 0 ? kTransparent : NO_TRANSPARENT_COLOR;
+        control.TransparentColor = written_ > 0 ? transparent : NO_TRANSPARENT_COLOR;
         const long long due = static_cast<long long>(written_ + 1) * every_ * 100 / kFramesPerSecond;
         control.DelayTime = static_cast<int>(due - delayed_);
         delayed_ = due;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
-        ColorMapObject* map = GifMakeMapObject(256, colours);
+        ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(transparent + 1), colours);
         if (!map) return failed("no memory for a colour map", why);
         bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
                   EGifPutImageDesc(gif_, left, top, w, h, false, map) == GIF_OK;
@@ -78,7 +83,7 @@ public:
         for (int y = top; ok && y <= bottom; ++y) {
             for (int x = left; x <= right; ++x) {
                 const size_t i = static_cast<size_t>(y) * width + x;
-                row_[x - left] = written_ > 0 && pixels[i] == previous_[i] ? kTransparent : quantized_[next++];
+                row_[x - left] = written_ > 0 && pixels[i] == previous_[i] ? transparent : quantized_[next++];
             }
             ok = EGifPutLine(gif_, row_.data(), w) == GIF_OK;
         }
@@ -115,7 +120,7 @@ private:
             const uint32_t rgb = static_cast<uint32_t>(red_[i]) << 16 | static_cast<uint32_t>(green_[i]) << 8 | blue_[i];
             auto [at, added] = palette_.try_emplace(rgb, static_cast<GifByteType>(palette_.size()));
             if (added) {
-                if (palette_.size() > kTransparent) return false;
+                if (palette_.size() > kColours) return false;
                 colours[at->second] = {red_[i], green_[i], blue_[i]};
             }
             quantized_[i] = at->second;
