@@ -1,5 +1,6 @@
 -- The demo's game in Lua: a player steered by keys, drones that bounce, gems to take, clouds above, a view that follows.
--- scripts/play examples/demo.lua [--frames N] [--frame-speed N] [--out FOLDER]
+-- scripts/play examples/demo.lua [--frames N] [--frame-speed N] [--out FOLDER] [--keys FILE]
+-- (--keys: a key script, such as tarnwick_play --record writes, played instead of the scripted player's)
 -- It plays the C++ demo's game to the pixel: every number is an integer, divided as C++ divides.
 
 local options = {frames = 480, frameSpeed = 1, out = "tarnwick-demo-lua"}
@@ -10,7 +11,8 @@ do
     if a == "--frames" and tonumber(v) then options.frames = math.tointeger(tonumber(v))
     elseif a == "--frame-speed" and tonumber(v) then options.frameSpeed = math.tointeger(tonumber(v))
     elseif a == "--out" and v then options.out = v
-    else error("usage: demo.lua [--frames N] [--frame-speed N] [--out FOLDER]; not " .. a, 0) end
+    elseif a == "--keys" and v then options.keys = v
+    else error("usage: demo.lua [--frames N] [--frame-speed N] [--out FOLDER] [--keys FILE]; not " .. a, 0) end
     i = i + 2
   end
 end
@@ -33,7 +35,7 @@ local CLEAR = 0xFFFFFF -- white: a sprite picture's transparent colour
 local M32 = 0xFFFFFFFF
 
 -- The scripted player, as the C++ demo's: at the NextFrame of the frame the key goes down or up.
-local keys = host.keyScript{
+local keys = options.keys and host.keyScript(options.keys) or host.keyScript{
   {20, "Right", true}, {100, "Right", false}, {130, "Down", true}, {210, "Down", false},
   {230, "Left", true}, {300, "Left", false}, {340, "Up", true}, {370, "Right", true},
   {420, "Up", false}, {460, "Right", false},
@@ -495,6 +497,8 @@ local spritesAtStart = #actors
 result.spritesMade = 0
 
 local started = host.time()
+-- A recorded script's frame 0 holds the keys that were down already when the first frame read them.
+if not host.live() then keys(0) end
 surface:Run()
 local seconds = host.time() - started
 local closedByWindow = host.isClosed(surface)

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GifCapture.h"
+#include "KeyRecorder.h"
 #include "LiveWindow.h"
 #include "LuaHost.h"
 
@@ -149,6 +151,21 @@ struct LuaHost::Impl {
     void setButton(bool down);
     // At the end of the outermost call: a click that a loop has seen is over.
     void endSeenClick();
+
+    // --record and --capture (Recording.cpp): the program's frames, counted as its NextFrame handler
+    // counts them, each written as it ends; the live window's clicks; a key script's button.
+    std::unique_ptr<KeyRecorder> recorder;
+    std::unique_ptr<GifCapture> capture;
+    int programFrames = 0;
+    struct ScriptedButton {
+        uint64_t serial = 0;
+        bool unseen = false;  // down, and no turn of a run loop has taken it yet
+        bool releaseDue = false;
+    } scriptedButton;
+    void startRecording(const std::string& script);
+    void frameShown();
+    void liveClick();
+    void scriptButton(bool down);
 };
 
 // What the host knows of a control's run loop: the method that runs it, the one that stops it, and

@@ -53,6 +53,15 @@ bool checkDown(lua_State* L, int i, const char* where, const char* what = "a key
     return luaL_error(L, "%s: %s goes down (true or \"down\") or up (false or \"up\"), not %s", where, what, describe(L, i).c_str()) != 0;
 }
 
+// A key script's step of the left mouse button, which no virtual-key code of setKey stands for.
+constexpr int kButtonStep = 256;
+
+// A key of a key script: a key as setKey takes it, or "Button".
+int checkStepKey(lua_State* L, int i, const char* where) {
+    if (lua_type(L, i) == LUA_TSTRING && std::strcmp(lua_tostring(L, i), "Button") == 0) return kButtonStep;
+    return checkKey(L, i, where);
+}
+
 int setKey(lua_State* L) {
     const int key = checkKey(L, 1, "host.setKey(key, down)");
     const bool down = checkDown(L, 2, "host.setKey(key, down)");
@@ -74,7 +83,10 @@ int playFrame(lua_State* L) {
         lua_rawgeti(L, -1, k);
         lua_rawgeti(L, -1, 1);
         lua_rawgeti(L, -2, 2);
-        impl(L).host.setKey(static_cast<int>(lua_tointeger(L, -2)), lua_toboolean(L, -1) != 0);
+        const int key = static_cast<int>(lua_tointeger(L, -2));
+        const bool down = lua_toboolean(L, -1) != 0;
+        if (key == kButtonStep) impl(L).scriptButton(down);
+        else impl(L).host.setKey(key, down);
         lua_pop(L, 3);
     }
     lua_pushinteger(L, n);
@@ -99,7 +111,8 @@ void addStep(lua_State* L, int steps, lua_Integer frame, int key, bool down) {
 }
 
 // host.keyScript{{frame, key, down}, ...} or host.keyScript("FILE"), whose lines read "FRAME KEY down|up"
-// ('#' starts a comment). Every step is checked here, so that a bad one fails before the run.
+// ('#' starts a comment); the key "Button" is the left mouse button. Every step is checked here, so that a
+// bad one fails before the run.
 int keyScript(lua_State* L) {
     lua_newtable(L);
     const int steps = lua_gettop(L);
@@ -119,7 +132,7 @@ int keyScript(lua_State* L) {
             if (!(words >> key >> way) || (words >> extra) || *end || f < 0)
                 return luaL_error(L, "%s: a step reads FRAME KEY down|up, not \"%s\"", where.c_str(), line.c_str());
             lua_pushstring(L, key.c_str());
-            const int k = checkKey(L, -1, where.c_str());
+            const int k = checkStepKey(L, -1, where.c_str());
             lua_pushstring(L, way.c_str());
             const bool down = checkDown(L, -1, where.c_str());
             lua_pop(L, 2);
@@ -135,7 +148,7 @@ int keyScript(lua_State* L) {
             const lua_Integer frame = lua_tointegerx(L, -1, &isInteger);
             if (!isInteger || frame < 0) return luaL_error(L, "%s: the frame must be an integer from 0", where.c_str());
             lua_rawgeti(L, -2, 2);
-            const int key = checkKey(L, -1, where.c_str());
+            const int key = checkStepKey(L, -1, where.c_str());
             lua_rawgeti(L, -3, 3);
             const bool down = checkDown(L, -1, where.c_str());
             lua_pop(L, 4);

@@ -180,6 +180,7 @@ void LuaHost::Impl::handlerFailed(lua_State* S) {
 
 LuaHost::LuaHost(hostsim::Host& host, Options options) : impl_(std::make_unique<Impl>(host, std::move(options))) {
     Impl& I = *impl_;
+    I.startRecording(I.options.title);
     I.model = buildModel(host);
     lua_State* L = I.L = luaL_newstate();
     if (!L) throw std::runtime_error("Lua cannot make a state");

@@ -30,6 +30,11 @@ struct Options {
     // and says so (tarnwick_play's --frames and --seconds).
     int runFrames = 0;
     double runSeconds = 0;
+    // When set, the keys and clicks of the session are written there as a key script (--record),
+    // and what the window shows at every `captureEvery`th frame as an animated GIF (--capture).
+    std::string recordPath;
+    std::string capturePath;
+    int captureEvery = 1;
 };
 
 class LuaHost {

@@ -13,12 +13,16 @@ namespace {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: tarnwick_play [--no-window] [--hold] [--overlay] [--frames N] [--seconds S] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
+                 "usage: tarnwick_play [--no-window] [--hold] [--overlay] [--frames N] [--seconds S] [--record FILE] [--capture FILE.gif]\n"
+                 "                     [--capture-every N] [--plugins FOLDER] SCRIPT.lua [ARGUMENTS...]\n"
                  "  --no-window      no live window even where a display is present: keys come from the script\n"
                  "  --hold           keep the live window on its last picture until it is closed\n"
                  "  --overlay        show what each frame cost over the live window (F2 shows and hides it)\n"
                  "  --frames N       stop every Run once it has made N frames\n"
                  "  --seconds S      stop every Run once it has run S seconds\n"
+                 "  --record FILE    write the session's keys and clicks to FILE as a key script, for host.keyScript(FILE)\n"
+                 "  --capture FILE.gif  write what the window shows, frame by frame, to an animated GIF\n"
+                 "  --capture-every N   put every Nth frame in the GIF (default 1)\n"
                  "  --plugins FOLDER load the plug-ins from there (default: beside the program)\n"
                  "The script finds its ARGUMENTS in arg[1], arg[2], ...\n"
                  "Ctrl-C ends the script with the error \"interrupted\" (exit status 130); a second one ends the program at once.\n");
@@ -65,6 +69,15 @@ int main(int argc, char** argv) {
             hold = true;
         } else if (a == "--overlay") {
             options.overlay = true;
+        } else if ((a == "--record" || a == "--capture") && i + 1 < argc) {
+            (a == "--record" ? options.recordPath : options.capturePath) = argv[++i];
+        } else if (a == "--capture-every" && i + 1 < argc) {
+            double n = 0;
+            if (!optionNumber(argv[++i], n) || n != static_cast<int>(n) || n < 1) {
+                std::fprintf(stderr, "tarnwick_play: --capture-every takes a number from 1, not %s\n", argv[i]);
+                return 2;
+            }
+            options.captureEvery = static_cast<int>(n);
         } else if (a == "--plugins" && i + 1 < argc) {
             plugins = argv[++i];
         } else if ((a == "--frames" || a == "--seconds") && i + 1 < argc) {

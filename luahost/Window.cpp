@@ -30,7 +30,10 @@ void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::s
     live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
     // A press and its release can both come between two turns of a loop: the press is held
     // until a turn has seen it, as host.click holds it.
-    live->onClick = [this] { pressClick(); };
+    live->onClick = [this] {
+        pressClick();
+        liveClick();
+    };
     live->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
     std::printf("live window open: the keyboard plays\n");
     std::fflush(stdout);
