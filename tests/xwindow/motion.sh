@@ -14,7 +14,7 @@ id=$(window_of "$title") || fail "no X window named '$title'"
 sweep() {
   set --
   for n in $(seq 0 149); do set -- "$@" mousemove --window "$id" $((20 + n * 7 % 300)) $((20 + n * 3 % 230)) sleep 0.008; done
-  xdotool "$@"
+  xdotool "$@" 2>/dev/null  # the window may go in the middle of a sweep
 }
 while kill -0 $pid 2>/dev/null && ! grep -q "^ended" "$dir/real.log"; do
   sleep 1
