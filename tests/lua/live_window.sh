@@ -12,7 +12,8 @@ title="Tile map"
 "$play" --hold "$examples/tilemap.lua" --out "$dir/last.png" >"$dir/steer.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/steer.log" $pid
-sleep 0.5
+# Keys pressed before Run would be seen by its first frame: Escape would end it there.
+wait_drawn "$title" "$dir/steer.log" $pid
 "$keys" "$title" Right down Down down || exit 1
 sleep 1
 "$keys" "$title" Right up Down up || exit 1
@@ -34,7 +35,8 @@ grep -q "^window closed" "$dir/steer.log" || { cat "$dir/steer.log"; echo "FAILE
 "$play" "$examples/tilemap.lua" --frames 1000000 >"$dir/closed.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/closed.log" $pid
-sleep 1
+# The first frame shows inside Run: closed before it, the window would close the surface before its Run.
+wait_drawn "$title" "$dir/closed.log" $pid
 "$close" "$title" || exit 1
 finish $pid
 status=$?

@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 // Searches the tree below `under`, depth first; 0 when no window has that name.
 inline Window findWindow(Display* display, Window under, const char* name) {
@@ -21,4 +23,15 @@ inline Window findWindow(Display* display, Window under, const char* name) {
     for (unsigned i = 0; i < count && !found; ++i) found = findWindow(display, children[i], name);
     if (children) XFree(children);
     return found;
+}
+
+// The window of that name, waited for up to 20 s: under load the X server may show a window well
+// after the program that made it has said so.
+inline Window awaitWindow(Display* display, const char* name) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        if (const Window found = findWindow(display, DefaultRootWindow(display), name)) return found;
+        if (std::chrono::steady_clock::now() > until) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }

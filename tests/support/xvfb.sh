@@ -21,6 +21,17 @@ wait_for() {
     sleep 0.1
   done
 }
+# Waits until the window of that title shows more than 16 colours (a program's first frame, which
+# under load may come seconds after the window opened), while the process lives; 60 s at most.
+wait_drawn() {
+  title=$1 file=$2 pid=$3 tries=0
+  until [ "$(import -window "$title" -format %k info: 2>/dev/null || echo 0)" -gt 16 ]; do
+    kill -0 "$pid" 2>/dev/null || { cat "$file"; echo "FAILED: the program ended before its window showed a frame"; exit 1; }
+    tries=$((tries + 1))
+    [ $tries -le 300 ] || { cat "$file"; echo "FAILED: the window '$title' showed no frame within 60 s"; exit 1; }
+    sleep 0.2
+  done
+}
 # Waits for the program to end by itself and answers its status; 60 s at most.
 finish() {
   pid=$1 tries=0
