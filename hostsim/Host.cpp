@@ -101,12 +101,12 @@ Host::Host() {
     startDebugCapture();
     // What earlier hosts wrote is nobody's any more; kept, it would grow with every host of the process.
     clearCapturedDebugOutput();
-    isolateInput();
     registerCoreEntries(*this);
     registerPictureEntries(*this);
 }
 
 Host::~Host() {
+    closeWindow();
     closeMessages();
     unload();
     tearingDown_ = true;
@@ -511,7 +511,7 @@ void Host::setBounds(Ref control, int left, int top, int width, int height) {
     if (!o || !o->isControl) throw std::invalid_argument("not a live control");
     const host::HostRect before = o->bounds;
     o->bounds = {narrow(top), narrow(left), narrow(int64_t{top} + height), narrow(int64_t{left} + width)};
-    repaintVacated(control, before);
+    invalidateMove(control, before);
 }
 
 host::HostRect Host::bounds(Ref control) const {
@@ -533,44 +533,7 @@ void Host::moveControl(Ref control, int32_t selector, int32_t value) {
         case 3: b.bottom = narrow(int64_t{b.top} + value); break;
         default: error("ctlPosSetter with selector " + std::to_string(selector));
     }
-    repaintVacated(control, before);
-}
-
-namespace {
-
-struct Area {
-    int left, top, right, bottom;  // right and bottom exclusive
-    bool empty() const { return right <= left || bottom <= top; }
-    bool meets(const Area& o) const { return !empty() && !o.empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
-};
-
-Area areaOf(const host::HostRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
-// The parts of `a` outside `b`: the bands above and below it, then those beside it.
-std::vector<Area> outside(const Area& a, const Area& b) {
-    if (a.empty()) return {};
-    if (!a.meets(b)) return {a};
-    std::vector<Area> parts = {{a.left, a.top, a.right, b.top}, {a.left, b.bottom, a.right, a.bottom}};
-    const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
-    parts.push_back({a.left, top, b.left, bottom});
-    parts.push_back({b.right, top, a.right, bottom});
-    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Area& p) { return p.empty(); }), parts.end());
-    return parts;
-}
-
-}  // namespace
-
-void Host::repaintVacated(Ref control, const host::HostRect& before) {
-    const Object* o = object(control);
-    if (!window_ || !o || !o->open) return;
-    const std::vector<Area> vacated = outside(areaOf(before), areaOf(o->bounds));
-    if (vacated.empty()) return;
-    for (const Area& a : vacated) fillRect(window_, a.left, a.top, a.right - a.left, a.bottom - a.top, kWindowBackground);
-    for (const auto& [ref, other] : objects_) {
-        if (ref == control || !other.open) continue;
-        for (const Area& a : vacated)
-            if (a.meets(areaOf(other.bounds))) return postPaint();
-    }
+    invalidateMove(control, before);
 }
 
 std::vector<std::string> Host::debugOutput() const { return capturedDebugOutput(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Area.h"
 #include "host/HostEntry.h"
 #include "host/Records.h"
 
@@ -123,9 +124,8 @@ public:
     void clearProtocolErrors() { errors_.clear(); }
 
     // Control bounds in the window, as GetControlBounds reports them and ctlPosSetter changes them.
-    // Where a move or a shrink leaves the window, a control that is open (between its open and its
-    // close behaviour) leaves the window's background, and the open controls there are asked to
-    // redraw (the paint message is posted), as a host's window does.
+    // A control that is open (between its open and its close behaviour) and changes its bounds has
+    // its old and its new rectangle invalidated, as a window system does (see invalidate).
     void setBounds(Ref control, int left, int top, int width, int height);
     host::HostRect bounds(Ref control) const;
 
@@ -169,12 +169,48 @@ public:
     int height(Ref pictureOrGraphics) const;
     PixelRows pixelRows(Ref pictureOrGraphics);
 
-    // The window that holds the controls; its backing store is a 32-bit DIB (the screen), white where
-    // no control has drawn.
+    // The window that holds the controls. In memory, its backing store is a 32-bit DIB (the screen),
+    // white where no control has drawn. Real (on Windows where a display is there): a top-level window
+    // of its own with the title, whose client area has the size, drawn through its own device
+    // context; its pixels (pixel, pixels, pixelRows, savePng) are read back from that context, and
+    // what the host draws into it (fillRect, drawPicture, setPixels) goes onto the screen. Where no
+    // real window can be made it is the memory window, and windowIsReal and windowNote say so. Ask
+    // for the real one before posting or pressing anything: a host that did keeps input on a desktop
+    // of its own, on which no window shows.
     static constexpr uint32_t kWindowBackground = 0xFFFFFF;
-    Ref openWindow(int width, int height);
+    enum class WindowKind { Memory, Real };
+    Ref openWindow(int width, int height, const std::string& title = "", WindowKind kind = WindowKind::Memory);
     Ref window() const { return window_; }
     uint32_t windowPixel(int x, int y) const { return pixel(window_, x, y); }
+    // The window is a real one (it may have been closed since).
+    bool windowIsReal() const { return realWindow_ != nullptr || windowClosedByUser_; }
+    // Why a real window asked for is not there: "" when it is, or was not asked for.
+    const std::string& windowNote() const { return windowNote_; }
+    // The real window is on the screen: made and not yet closed. While it is, input is the user's:
+    // setKey and setMouseButton refuse.
+    bool windowLive() const { return realWindow_ != nullptr; }
+    // The user closed the real window (WM_CLOSE): every open control ran its close behaviour, then
+    // the window went. Its last picture stays readable, and its graphics draw into memory from then.
+    bool windowClosedByUser() const { return windowClosedByUser_; }
+    // Runs after the user closed the real window, once its controls are closed.
+    void onWindowClosed(std::function<void()> handler) { windowClosed_ = std::move(handler); }
+    // After plug-in or program code wrote the pixels of pixelRows(window) itself: shows them.
+    void windowPixelsWritten();
+    // The real window (an HWND), null without one.
+    void* realWindow() const { return realWindow_; }
+
+    // Marks a rectangle of the window for repainting, as a window system does when something moves.
+    // At the next message that the queue yields, the window's background is painted where no open
+    // control is, and every open control that meets the invalid area is asked to redraw, oldest
+    // first. The real window takes this from the system (InvalidateRect and WM_PAINT); the memory
+    // window keeps the area and posts one paint message for it.
+    void invalidate(int left, int top, int width, int height);
+    // The whole window; without a window, every open control is asked to redraw.
+    void invalidateWindow();
+    // What is invalid and not yet painted (the memory window's).
+    const std::vector<Area>& invalidArea() const { return invalid_; }
+    // How many times the window was painted (a paint message or WM_PAINT with something to paint).
+    int paintCount() const { return paints_; }
     // How many times plug-in code asked for a device context of the window's graphics (one per screen copy).
     int windowDCRequests() const { return windowDCRequests_; }
     // The latest copies into the window, oldest first, those after the given serial: a bounded
@@ -191,16 +227,18 @@ public:
     // Posts a message to the thread's queue; `call` runs when it is dispatched, by a plug-in's run
     // loop or by pumpMessages. This is how a program reaches methods and properties mid-loop.
     void post(std::function<void()> call);
-    // Posts the paint message; dispatched, it runs the redraw handler of every live control, oldest first.
-    void postPaint();
+    // Invalidates the whole window (invalidateWindow): the open controls redraw at the next message.
+    void postPaint() { invalidateWindow(); }
     // Dispatches every queued message, those posted meanwhile too, as a host's own loop does between
     // calls; answers how many it took. A call that always posts another keeps it going.
     int pumpMessages();
     // The key as GetKeyboardState reports it (bit 0x80). A left or right Shift, Control or Alt also
     // holds the generic key while either side is down, as a keyboard does.
-    void setKey(int virtualKey, bool down);
-    // The left button as GetAsyncKeyState(VK_LBUTTON) reports it, sent with SendInput.
-    void setMouseButton(bool down);
+    // Refused (false) while the real window is live: its keys are the user's.
+    bool setKey(int virtualKey, bool down);
+    // The left button as GetAsyncKeyState(VK_LBUTTON) reports it, sent with SendInput; refused
+    // (false) while the real window is live.
+    bool setMouseButton(bool down);
     // The message-only window (an HWND), made on first use.
     void* messageWindow();
     // Posted calls that have not run yet.
@@ -221,6 +259,15 @@ public:
     // What the message-only window's procedure does with a posted call and with the paint message.
     void runPosted(uintptr_t id);
     void paintControls();
+    // What the real window's procedure does: paints the areas (the background through the given
+    // function, then the controls' redraws), and closes the controls and then the window.
+    void paintAreas(const std::vector<Area>& areas, const std::function<void(const Area&)>& fillBackground);
+    void closeWindowByUser();
+    // The device context that the window's graphics draw through now (the real window's is held
+    // until the next request or read); the window's pixels brought up to date from the screen.
+    void* windowGraphicsDC();
+    void readWindowBack();
+    void showWindowArea(int left, int top, int width, int height);
 
     enum class Kind { Instance, String, Picture, Graphics };
     struct Object {
@@ -248,7 +295,11 @@ private:
     void unload();
     void closeMessages();
     // After the control's bounds went from `before` to what they are now.
-    void repaintVacated(Ref control, const host::HostRect& before);
+    void invalidateMove(Ref control, const host::HostRect& before);
+    void invalidateArea(Area area);
+    bool postPaintMessage();
+    void releaseWindowDC();
+    void closeWindow();
     struct RecordTables {
         const host::PropertyRecord* properties;
         int propertyCount;
@@ -289,6 +340,14 @@ private:
     std::map<uintptr_t, std::function<void()>> posted_;
     std::set<int> heldKeys_;
     bool mouseDown_ = false;
+    std::vector<Area> invalid_;
+    bool paintPosted_ = false;
+    int paints_ = 0;
+    void* realWindow_ = nullptr;
+    void* heldWindowDC_ = nullptr;  // the real window's context handed out last, released at the next use
+    bool windowClosedByUser_ = false;
+    std::string windowNote_;
+    std::function<void()> windowClosed_;
 };
 
 // Calls a plug-in function word with word-sized arguments (every host call is cdecl).

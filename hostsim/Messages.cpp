@@ -50,6 +50,8 @@ HWND windowOf(Host& host) { return static_cast<HWND>(host.messageWindow()); }
 
 void* Host::messageWindow() {
     if (messageWindow_) return messageWindow_;
+    // The thread's first window decides its desktop for good: one of its own unless a real window shows.
+    if (!windowIsReal()) isolateInput();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = hostWindowProc;
     windowClass.lpszClassName = kClassName;
@@ -85,20 +87,10 @@ void Host::runPosted(uintptr_t id) {
     call();
 }
 
-void Host::postPaint() {
-    if (!PostMessageA(windowOf(*this), WM_PAINT, 0, 0)) error("PostMessageA refused the paint message");
-}
-
-void Host::paintControls() {
-    std::vector<std::pair<uint64_t, Ref>> controls;
-    for (const auto& [ref, o] : objects_)
-        if (o.isControl) controls.emplace_back(o.serial, ref);
-    std::sort(controls.begin(), controls.end());
-    for (const auto& [serial, control] : controls) {
-        // A handler may release a control; its address may even hold a newer one by now.
-        const Object* o = object(control);
-        if (o && o->serial == serial) behave(control, host::kRedrawSlot);
-    }
+bool Host::postPaintMessage() {
+    if (PostMessageA(windowOf(*this), WM_PAINT, 0, 0)) return true;
+    error("PostMessageA refused the paint message");
+    return false;
 }
 
 int Host::pumpMessages() {
@@ -112,10 +104,15 @@ int Host::pumpMessages() {
     return count;
 }
 
-void Host::setKey(int virtualKey, bool down) {
+bool Host::setKey(int virtualKey, bool down) {
     if (virtualKey < 1 || virtualKey > 255) throw std::invalid_argument("no virtual key " + std::to_string(virtualKey));
+    if (windowLive()) return false;
+    isolateInput();
     BYTE keys[256];
-    if (!GetKeyboardState(keys)) return error("GetKeyboardState failed in setKey");
+    if (!GetKeyboardState(keys)) {
+        error("GetKeyboardState failed in setKey");
+        return false;
+    }
     keys[virtualKey] = static_cast<BYTE>(down ? keys[virtualKey] | 0x80 : keys[virtualKey] & ~0x80);
     static const int sides[][3] = {
         {VK_SHIFT, VK_LSHIFT, VK_RSHIFT}, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL}, {VK_MENU, VK_LMENU, VK_RMENU}};
@@ -124,17 +121,27 @@ void Host::setKey(int virtualKey, bool down) {
         const bool either = ((keys[s[1]] | keys[s[2]]) & 0x80) != 0;
         keys[s[0]] = static_cast<BYTE>(either ? keys[s[0]] | 0x80 : keys[s[0]] & ~0x80);
     }
-    if (!SetKeyboardState(keys)) return error("SetKeyboardState failed in setKey");
+    if (!SetKeyboardState(keys)) {
+        error("SetKeyboardState failed in setKey");
+        return false;
+    }
     if (down) heldKeys_.insert(virtualKey);
     else heldKeys_.erase(virtualKey);
+    return true;
 }
 
-void Host::setMouseButton(bool down) {
+bool Host::setMouseButton(bool down) {
+    if (windowLive()) return false;
+    isolateInput();
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    if (SendInput(1, &input, sizeof input) != 1) return error("SendInput refused the mouse button");
+    if (SendInput(1, &input, sizeof input) != 1) {
+        error("SendInput refused the mouse button");
+        return false;
+    }
     mouseDown_ = down;
+    return true;
 }
 
 // The end of a host: nothing it set or queued outlives it.
@@ -155,6 +162,8 @@ void Host::closeMessages() {
     while (PeekMessageA(&msg, threadMessagesOnly, 0, 0, PM_REMOVE)) {
     }
     posted_.clear();
+    invalid_.clear();
+    paintPosted_ = false;
 }
 
 }  // namespace hostsim

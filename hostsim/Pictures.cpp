@@ -8,55 +8,11 @@
 #include "HostSim.h"
 #include "Platform.h"
 #include "PngWriter.h"
+#include "Surface.h"
 
 namespace hostsim {
 
 namespace {
-
-// A 32-bit top-down DIB with a memory context of its own that keeps it selected.
-struct Surface {
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    HDC dc = nullptr;
-    uint32_t* bits = nullptr;
-    int width = 0;
-    int height = 0;
-    int depthAsked = 32;
-    int descriptionLocks = 0;
-};
-
-struct Graphics {
-    Surface* surface;
-    Ref owner;  // the picture it draws into, locked while the graphics object lives; null for the window
-};
-
-Surface* makeSurface(int width, int height) {
-    auto* s = static_cast<Surface*>(std::calloc(1, sizeof(Surface)));
-    s->width = width;
-    s->height = height;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    s->bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    s->bits = static_cast<uint32_t*>(bits);
-    s->dc = CreateCompatibleDC(nullptr);
-    if (s->bitmap && s->dc) s->previous = SelectObject(s->dc, s->bitmap);
-    if (s->bits) std::fill(s->bits, s->bits + static_cast<size_t>(width) * height, 0x00FFFFFFu);
-    return s;
-}
-
-void destroySurface(Surface* s) {
-    if (s->dc) {
-        if (s->previous) SelectObject(s->dc, s->previous);
-        DeleteDC(s->dc);
-    }
-    if (s->bitmap) DeleteObject(s->bitmap);
-}
 
 Host& h() { return Host::current(); }
 
@@ -81,6 +37,8 @@ Surface* requireSurface(Ref ref) {
     Surface* s = surfaceOf(ref);
     if (!s) throw std::invalid_argument("not a live picture or graphics object");
     GdiFlush();  // GDI may batch drawing; the bits are read and written directly here
+    // The real window's pixels are what its context shows, not what memory last held.
+    if (ref == h().window() && h().windowLive()) h().readWindowBack();
     return s;
 }
 
@@ -138,6 +96,7 @@ void* REALGraphicsDC(Ref graphics) {
         h().countWindowDCRequest();
         // The window's context can be refused, as the system's can when it runs short.
         if (windowDCFails()) return nullptr;
+        return h().windowGraphicsDC();
     }
     return g->surface->dc;
 }
@@ -152,6 +111,34 @@ Ref REALGetControlGraphics(Ref control) {
 }
 
 }  // namespace
+
+Surface* makeSurface(int width, int height) {
+    auto* s = static_cast<Surface*>(std::calloc(1, sizeof(Surface)));
+    s->width = width;
+    s->height = height;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    s->bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    s->bits = static_cast<uint32_t*>(bits);
+    s->dc = CreateCompatibleDC(nullptr);
+    if (s->bitmap && s->dc) s->previous = SelectObject(s->dc, s->bitmap);
+    if (s->bits) std::fill(s->bits, s->bits + static_cast<size_t>(width) * height, 0x00FFFFFFu);
+    return s;
+}
+
+void destroySurface(Surface* s) {
+    if (s->dc) {
+        if (s->previous) SelectObject(s->dc, s->previous);
+        DeleteDC(s->dc);
+    }
+    if (s->bitmap) DeleteObject(s->bitmap);
+}
 
 void registerPictureEntries(Host& host) {
     host.addEntry("newPicture", reinterpret_cast<void*>(&newPictureEntry));
@@ -184,6 +171,7 @@ void Host::fillPicture(Ref picture, const std::function<uint32_t(int, int)>& col
     Surface* s = requireSurface(picture);
     for (int y = 0; y < s->height; ++y)
         for (int x = 0; x < s->width; ++x) s->bits[static_cast<size_t>(y) * s->width + x] = colourAt(x, y) & 0xFFFFFF;
+    if (picture == window_) showWindowArea(0, 0, s->width, s->height);
 }
 
 int Host::descriptionLocks(Ref picture) const {
@@ -210,6 +198,8 @@ void Host::fillRect(Ref graphics, int x, int y, int width, int height, uint32_t 
     for (int64_t row = y0; row < y1; ++row)
         std::fill(s->bits + static_cast<size_t>(row) * s->width + x0, s->bits + static_cast<size_t>(row) * s->width + x1,
                   rgb & 0xFFFFFF);
+    if (graphics == window_)
+        showWindowArea(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
 }
 
 void Host::drawPicture(Ref graphics, Ref picture, int x, int y) {
@@ -221,6 +211,7 @@ void Host::drawPicture(Ref graphics, Ref picture, int x, int y) {
             if (tx < 0 || ty < 0 || tx >= to->width || ty >= to->height) continue;
             to->bits[static_cast<size_t>(ty) * to->width + tx] = from->bits[static_cast<size_t>(row) * from->width + col];
         }
+    if (graphics == window_) showWindowArea(x, y, from->width, from->height);
 }
 
 uint32_t Host::pixel(Ref graphics, int x, int y) const {
@@ -240,9 +231,13 @@ void Host::setPixels(Ref ref, const std::vector<uint32_t>& rgb) {
     Surface* s = requireSurface(ref);
     if (rgb.size() != static_cast<size_t>(s->width) * s->height) throw std::invalid_argument("wrong pixel count");
     std::copy(rgb.begin(), rgb.end(), s->bits);
+    if (ref == window_) showWindowArea(0, 0, s->width, s->height);
 }
 
-void* Host::deviceContext(Ref ref) const { return requireSurface(ref)->dc; }
+void* Host::deviceContext(Ref ref) const {
+    Surface* s = requireSurface(ref);
+    return ref == window_ ? Host::current().windowGraphicsDC() : s->dc;
+}
 
 PixelRows Host::pixelRows(Ref ref) {
     Surface* s = requireSurface(ref);
@@ -251,9 +246,10 @@ PixelRows Host::pixelRows(Ref ref) {
 
 void Host::collectWindowCopy() {
     Graphics* g = window_ ? graphicsOf(window_) : nullptr;
-    if (!g || !g->surface->dc) return;
+    HDC dc = heldWindowDC_ ? static_cast<HDC>(heldWindowDC_) : g ? g->surface->dc : nullptr;
+    if (!dc) return;
     RECT r{};
-    if (GetBoundsRect(g->surface->dc, &r, DCB_RESET) != DCB_SET || windowDCRequests_ == 0) return;
+    if (GetBoundsRect(dc, &r, DCB_RESET) != DCB_SET || windowDCRequests_ == 0) return;
     windowCopies_.push_back({windowDCRequests_, static_cast<int>(r.left), static_cast<int>(r.top),
                              static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)});
     if (windowCopies_.size() > kWindowCopiesKept) windowCopies_.pop_front();
@@ -279,23 +275,14 @@ std::vector<Ref> Host::livePluginPictures() const {
     return live;
 }
 
-int Host::width(Ref ref) const { return requireSurface(ref)->width; }
-int Host::height(Ref ref) const { return requireSurface(ref)->height; }
-
-Ref Host::openWindow(int width, int height) {
-    if (window_) throw std::logic_error("one window per host");
-    Surface* s = makeSurface(width, height);
-    auto* g = static_cast<Graphics*>(std::calloc(1, sizeof(Graphics)));
-    g->surface = s;
-    // The window's context collects what each screen copy touched (windowCopies).
-    if (s->dc) SetBoundsRect(s->dc, nullptr, DCB_RESET | DCB_ENABLE);
-    window_ = adopt(Kind::Graphics, g,
-                    [s] {
-                        destroySurface(s);
-                        std::free(s);
-                    },
-                    "window");
-    return window_;
+// The size alone needs no pixels read back.
+int Host::width(Ref ref) const {
+    if (Surface* s = surfaceOf(ref)) return s->width;
+    return requireSurface(ref)->width;
+}
+int Host::height(Ref ref) const {
+    if (Surface* s = surfaceOf(ref)) return s->height;
+    return requireSurface(ref)->height;
 }
 
 bool Host::savePng(Ref ref, const std::string& path) const {

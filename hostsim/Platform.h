@@ -17,8 +17,11 @@ void stopDebugCapture();
 std::vector<std::string> capturedDebugOutput();
 void clearCapturedDebugOutput();
 
-// Input sent by this process reaches no other process's key state (once per process, before any window).
+// Input sent by this process reaches no other process's key state: the thread goes onto a desktop of
+// its own, tried once per process, before its first window (no window shows on that desktop).
 void isolateInput();
+// Whether it went there.
+bool inputIsolated();
 // The stand-in's test switches of the message queue back to their defaults; nothing to do on Windows.
 void resetMessageExtras();
 // Whether the stand-in makes this request for the window's device context fail, as a test asked it

@@ -35,6 +35,7 @@ void clearCapturedDebugOutput() { standin::clearDebugOutput(); }
 
 // The stand-in's key state belongs to this process alone.
 void isolateInput() {}
+bool inputIsolated() { return false; }
 void resetMessageExtras() { standin::resetMessageExtras(); }
 bool windowDCFails() { return standin::windowDCFails(); }
 

@@ -68,6 +68,8 @@ void clearCapturedDebugOutput() { gCaptured.clear(); }
 // The asynchronous key and button state belongs to a desktop, and under Wine every test process
 // shares the default one: a button pressed in one test would stop another test's run loop. A
 // desktop per process keeps them apart. Where it cannot be had, input goes to the shared desktop.
+static bool gIsolated = false;
+
 void isolateInput() {
     static bool tried = false;
     if (tried) return;
@@ -75,8 +77,12 @@ void isolateInput() {
     char name[64];
     std::snprintf(name, sizeof name, "hostsim-%lu", static_cast<unsigned long>(GetCurrentProcessId()));
     HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (desktop && !SetThreadDesktop(desktop)) CloseDesktop(desktop);
+    if (!desktop) return;
+    if (SetThreadDesktop(desktop)) gIsolated = true;
+    else CloseDesktop(desktop);
 }
+
+bool inputIsolated() { return gIsolated; }
 
 void resetMessageExtras() {}
 bool windowDCFails() { return false; }

@@ -1,5 +1,5 @@
-// The host simulator itself: filling and drawing at any place, control moves at any value and the area
-// they leave, lock balances across reused addresses, and the debugger output that each host starts without.
+// The host simulator itself: filling and drawing at any place, control moves at any value and what
+// they repaint, lock balances across reused addresses, and the debugger output that each host starts without.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -154,12 +154,14 @@ TEST(HostSimBounds, SetBoundsKeepsTheLow16BitsOfAnyValue) {
     EXPECT_EQ(host.report(), "");
 }
 
-// A control that moves or shrinks leaves the window's background where it was, as a host's window
-// repaints it; every other pixel keeps what it showed. Moves go through the setter that the plug-in
-// calls (ctlPosSetter) and through the host's own placement.
-TEST_F(HostSimSurfaceTest, TheAreaAControlLeavesShowsTheWindowsBackground) {
+// A control that moves or changes size has its old and new rectangles invalidated, as a window
+// system does: at the next message, the part of the window that no control covers shows the
+// window's background, the control redraws at its new place, and every other pixel keeps what it
+// showed. Moves go through the setter that the plug-in calls (ctlPosSetter) and through the host's
+// own placement.
+TEST_F(HostSimSurfaceTest, AMovedControlRedrawsAtItsNewPlaceAndLeavesTheBackground) {
     constexpr int kW = 64, kH = 48;
-    constexpr uint32_t kShown = 0x3060C0, kBackground = 0xFFFFFF;
+    constexpr uint32_t kShown = 0x3060C0, kSurface = 0xC08040, kBackground = 0xFFFFFF;
     const struct Case {
         const char* name;
         int left, top, width, height;  // after the move, from (10, 8) 30 x 20
@@ -171,11 +173,15 @@ TEST_F(HostSimSurfaceTest, TheAreaAControlLeavesShowsTheWindowsBackground) {
         {"nowhere", 10, 8, 0, 0, -1},
     };
     host.openWindow(kW, kH);
+    hostsim::Ref backdrop = hold(host.newPicture(80, 60));
+    host.fillPicture(backdrop, [](int, int) { return kSurface; });
     auto setter = reinterpret_cast<void (*)(hostsim::Ref, int32_t, int32_t)>(host.resolve("ctlPosSetter"));
     for (const Case& c : cases) {
         hostsim::Ref control = make("SpriteSurface");
         host.setBounds(control, 10, 8, 30, 20);
         host.behave(control, host::kOpenSlot);
+        host.set(control, "Depth", 32);
+        host.set(control, "Backdrop", word(backdrop));
         // Distinct pixels everywhere, the control's included, so that a pixel changed in error shows.
         host.fillPicture(host.window(), [](int x, int y) { return kShown + static_cast<uint32_t>(x * 64 + y); });
         const std::vector<uint32_t> before = host.pixels(host.window());
@@ -184,45 +190,64 @@ TEST_F(HostSimSurfaceTest, TheAreaAControlLeavesShowsTheWindowsBackground) {
         const host::HostRect b = host.bounds(control);
         ASSERT_EQ(std::vector<int>({b.left, b.top, b.right, b.bottom}),
                   std::vector<int>({c.left, c.top, c.left + c.width, c.top + c.height})) << c.name;
+        EXPECT_EQ(host.pixels(host.window()), before) << c.name << ": nothing is painted before the message is taken";
+        EXPECT_EQ(host.pumpMessages(), 1) << c.name << ": one paint message";
         const std::vector<uint32_t> after = host.pixels(host.window());
         int wrong = 0;
         for (int y = 0; y < kH && wrong < 3; ++y)
             for (int x = 0; x < kW && wrong < 3; ++x) {
                 const bool wasThere = x >= 10 && x < 40 && y >= 8 && y < 28;
                 const bool isThere = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
-                const uint32_t want = wasThere && !isThere ? kBackground : before[y * kW + x];
+                const uint32_t want = isThere ? kSurface : wasThere ? kBackground : before[y * kW + x];
                 if (after[y * kW + x] != want) {
                     ++wrong;
                     ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") should "
-                                  << (want == kBackground ? "show the background" : "be as it was");
+                                  << (isThere ? "show the surface" : wasThere ? "show the background" : "be as it was");
                 }
             }
-        EXPECT_EQ(host.pumpMessages(), 0) << c.name << ": no other control to repaint";
         host.behave(control, host::kCloseSlot);
         drop(control);
     }
 }
 
-// Where the area left holds another open control, the window asks its controls to redraw. A control
-// that has not opened shows nothing yet, and leaves nothing when it moves.
+// What a move uncovers is painted once for every open control there: each redraws wholly, a control
+// that the invalid area does not meet is left alone, and many moves before the message is taken are
+// one paint. A control that has not opened, or has closed, shows nothing and leaves nothing.
 TEST_F(HostSimSurfaceTest, AControlUncoveredByAMoveIsAskedToRedraw) {
+    constexpr uint32_t kUnder = 0x10A020, kMoved = 0xA01020, kApart = 0x2010A0, kOld = 0x123456;
     host.openWindow(64, 48);
     hostsim::Ref under = make("SpriteSurface"), moved = make("SpriteSurface"), apart = make("SpriteSurface");
-    for (auto [control, left, top, width, height] : {std::tuple{under, 30, 0, 30, 30}, {moved, 0, 0, 40, 20}, {apart, 0, 40, 10, 8}}) {
+    for (auto [control, left, top, width, height, colour] :
+         {std::tuple{under, 30, 0, 30, 30, kUnder}, {moved, 0, 0, 40, 20, kMoved}, {apart, 0, 40, 10, 8, kApart}}) {
         host.setBounds(control, left, top, width, height);
         host.behave(control, host::kOpenSlot);
+        hostsim::Ref backdrop = hold(host.newPicture(64, 48));
+        host.fillPicture(backdrop, [colour = colour](int, int) { return colour; });
+        host.set(control, "Depth", 32);
+        host.set(control, "Backdrop", word(backdrop));
     }
     EXPECT_EQ(host.pumpMessages(), 0) << "placed before they opened, they left nothing";
-    host.fillRect(host.window(), 0, 0, 64, 48, 0x123456);
-    host.setBounds(apart, 5, 40, 10, 8);
-    EXPECT_EQ(host.pumpMessages(), 0) << "nothing under what the move left";
-    EXPECT_EQ(host.windowPixel(2, 44), hostsim::Host::kWindowBackground);
-    host.setBounds(moved, 0, 25, 40, 5);
-    EXPECT_EQ(host.pumpMessages(), 1) << "the paint message, once";
+    host.fillRect(host.window(), 0, 0, 64, 48, kOld);
+    for (int top : {22, 24, 25}) host.setBounds(moved, 0, top, 40, 5);
+    EXPECT_EQ(host.pumpMessages(), 1) << "three moves, one paint message";
+    const struct {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } places[] = {
+        {35, 5, kUnder, "the control that the move uncovered"},
+        {55, 28, kUnder, "that control where the move uncovered nothing: it redraws wholly"},
+        {5, 5, hostsim::Host::kWindowBackground, "the area left, where no control is"},
+        {5, 26, kMoved, "the moved control at its new place"},
+        {5, 44, kOld, "a control that the invalid area does not meet"},
+        {62, 40, kOld, "the window away from the move"},
+    };
+    for (const auto& p : places) EXPECT_EQ(host.windowPixel(p.x, p.y), p.colour) << p.what;
     for (hostsim::Ref control : {under, moved, apart}) host.behave(control, host::kCloseSlot);
-    host.fillRect(host.window(), 0, 0, 64, 48, 0x123456);
+    host.fillRect(host.window(), 0, 0, 64, 48, kOld);
     host.setBounds(apart, 0, 40, 1, 1);
-    EXPECT_EQ(host.windowPixel(6, 44), 0x123456u) << "a closed control shows nothing, and leaves nothing";
+    EXPECT_EQ(host.pumpMessages(), 0) << "a closed control invalidates nothing";
+    EXPECT_EQ(host.windowPixel(6, 44), kOld) << "a closed control shows nothing, and leaves nothing";
 }
 
 class HostSimQuorlinTest : public PluginTest {

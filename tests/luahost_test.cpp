@@ -856,10 +856,13 @@ TEST_F(LuaHostTest, TheWindowShowsItsBackgroundWhereASurfaceNoLongerIs) {
     };
     EXPECT_EQ(eval("host.openWindow(400, 300) return 0"), "0");
     for (const auto& c : cases) {
-        EXPECT_EQ(eval(std::string("local s = SpriteSurface{Width = 200, Height = 200, Depth = 32} local b = Picture(8, 8) b:fill(0xFF0000)\n"
-                                   "s.Backdrop = b s:Update() ") + c.change + "\n"
-                                   "local answer = host.window:pixel(" + c.left + ") .. ' ' .. host.window:pixel(" + c.kept + ")\n"
-                                   "host.close(s) return answer"),
+        EXPECT_EQ(eval(std::string("s = SpriteSurface{Width = 200, Height = 200, Depth = 32} local b = Picture(8, 8) b:fill(0xFF0000)\n"
+                                   "s.Backdrop = b s:Update() ") + c.change + " return 0"),
+                  "0");
+        // The window repaints what the change invalidated at the next message that the queue yields.
+        host.pumpMessages();
+        EXPECT_EQ(eval(std::string("local answer = host.window:pixel(") + c.left + ") .. ' ' .. host.window:pixel(" + c.kept + ")\n"
+                                   "host.close(s) s = nil return answer"),
                   "16777215 16711680")
             << c.change;
     }

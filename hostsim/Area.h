@@ -1,0 +1,38 @@
+// Rectangles of the window in plain ints, as invalidation and painting work them out.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "host/Records.h"
+
+namespace hostsim {
+
+struct Area {
+    int left, top, right, bottom;  // right and bottom exclusive
+    bool empty() const { return right <= left || bottom <= top; }
+    bool meets(const Area& o) const {
+        return !empty() && !o.empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    Area clippedTo(const Area& o) const {
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    }
+    bool operator==(const Area& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+};
+
+inline Area areaOf(const host::HostRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The parts of `a` outside `b`: the bands above and below it, then those beside it.
+inline std::vector<Area> outside(const Area& a, const Area& b) {
+    if (a.empty()) return {};
+    if (!a.meets(b)) return {a};
+    std::vector<Area> parts = {{a.left, a.top, a.right, b.top}, {a.left, b.bottom, a.right, a.bottom}};
+    const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+    parts.push_back({a.left, top, b.left, bottom});
+    parts.push_back({b.right, top, a.right, bottom});
+    for (Area& p : parts) p = p.clippedTo(a);
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Area& p) { return p.empty(); }), parts.end());
+    return parts;
+}
+
+}  // namespace hostsim
