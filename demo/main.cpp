@@ -141,7 +141,7 @@ int run(const Options& options) {
     std::unique_ptr<demo::LiveWindow> window;
     if (options.window) {
         std::string why;
-        window = demo::LiveWindow::open(kTitle, kWidth, kHeight, why);
+        window = demo::LiveWindow::open(host, kTitle, kWidth, kHeight, why);
         if (window) window->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
         std::printf(window ? "live window open\n" : "no live window (%s): pictures only\n", why.c_str());
     }

@@ -49,6 +49,7 @@ void LuaHost::Impl::frameEnded(Ref control) {
             ++it->frames;
             break;
         }
+    presentAfterFrame();
     checkRuns();
 }
 

@@ -12,15 +12,18 @@
 namespace luahost {
 
 void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::string& title) {
-    host.openWindow(width, height);
+    std::string why;
+    if (options.window) live = livewindow::LiveWindow::open(host, title, width, height, why);
+    else host.openWindow(width, height);
     lua_getglobal(S, "host");
     pushWindowGraphics(S);
     lua_setfield(S, -2, "window");
     lua_pop(S, 1);
     if (!options.window) return;
-    std::string why;
-    live = livewindow::LiveWindow::open(title, width, height, why);
     if (live) {
+        // The host's own window (Windows) has closed its controls when this runs: the script's
+        // boxes of them refuse any further use from here on, inside a Run too.
+        host.onWindowClosed([this] { closeAllControls("was closed with the live window"); });
         live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
         // A press and its release can both come between two turns of a loop: the press is held
         // until a turn has seen it, as host.click holds it.
@@ -39,7 +42,7 @@ void LuaHost::Impl::presentLive(bool force) {
     const int requests = host.windowDCRequests();
     const bool drawn = requests != shownRequests;
     if (force || drawn) {
-        live->show(host.pixels(host.window()));
+        live->show();
         shownRequests = requests;
     } else if (now - lastPoll < std::chrono::milliseconds(10)) {
         return;
@@ -56,6 +59,14 @@ void LuaHost::Impl::windowClosed() {
         return;
     }
     host.post([this] { closeAllControls("was closed with the live window"); });
+}
+
+// Natively the clock's hook shows the live window at every turn of a loop; on Windows no hook sees
+// the turns, and each frame's end shows it.
+void LuaHost::Impl::presentAfterFrame() {
+#ifdef _WIN32
+    presentLive(false);
+#endif
 }
 
 void LuaHost::Impl::startClock() {
@@ -87,6 +98,6 @@ void LuaHost::waitForWindowClose() {
     impl_->live.reset();
 }
 
-bool LuaHost::liveWindowOpen() const { return impl_->live != nullptr; }
+bool LuaHost::liveWindowOpen() const { return impl_->liveOpen(); }
 
 }  // namespace luahost

@@ -54,8 +54,14 @@ EOF
 "$play" "$dir/click.lua" >"$dir/click.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/click.log" $pid
-sleep 0.5
-"$keys" "Click to stop" button down button up || exit 1
+# A click that comes soon after the window appeared can go unseen by SDL (on a loaded machine, for
+# seconds): the click is made again every 2 s while the program runs, 30 s at most.
+clicks=0
+while kill -0 $pid 2>/dev/null && [ $clicks -lt 15 ]; do
+  "$keys" "Click to stop" button down button up || break
+  clicks=$((clicks + 1))
+  sleep 2
+done
 finish $pid
 status=$?
 [ $status -eq 0 ] && grep -q "^Run ended by the click" "$dir/click.log" ||

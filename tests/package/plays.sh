@@ -53,14 +53,7 @@ export DISPLAY
 "$wine" tarnwick_play.exe examples/tilemap.lua --frames 1000000 >"$dir/live.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/live.log" $pid
-tries=0
-until import -window "Tile map" "$dir/screen.png" 2>/dev/null; do
-  tries=$((tries + 1))
-  [ $tries -le 100 ] || { cat "$dir/live.log"; echo "FAILED: no X window named 'Tile map'"; exit 1; }
-  sleep 0.2
-done
-colours=$(convert "$dir/screen.png" -format %k info:)
-[ "$colours" -gt 16 ] || { echo "FAILED: the window shows $colours colours, not the tile map"; exit 1; }
+wait_drawn "Tile map" "$dir/live.log" $pid
 "$close" "Tile map" || exit 1
 finish $pid
 status=$?
