@@ -250,6 +250,27 @@ TEST_F(HostSimSurfaceTest, AControlUncoveredByAMoveIsAskedToRedraw) {
     EXPECT_EQ(host.windowPixel(6, 44), kOld) << "a closed control shows nothing, and leaves nothing";
 }
 
+// A real window asked for where none can be made (natively always; under Wine without a display) is
+// the memory window, which says why and keeps the scripted keys; where one is made, it is live and
+// the keys and the button are the user's alone.
+TEST(HostSimWindow, ARealWindowIsLiveWithTheUsersInputOrTheMemoryWindowSayingWhy) {
+    hostsim::Host host;
+    host.openWindow(64, 48, "hostsim_test window", hostsim::Host::WindowKind::Real);
+    if (host.windowIsReal()) {
+        EXPECT_TRUE(host.windowLive());
+        EXPECT_FALSE(host.setKey('Z', true));
+        EXPECT_FALSE(host.setMouseButton(true));
+    } else {
+        EXPECT_FALSE(host.windowLive());
+        EXPECT_NE(host.windowNote(), "");
+        EXPECT_TRUE(host.setKey('Z', true));
+        EXPECT_TRUE(host.setKey('Z', false));
+    }
+    host.fillRect(host.window(), 10, 10, 5, 5, 0x204060);
+    EXPECT_EQ(host.windowPixel(12, 12), 0x204060u) << "what the host draws into the window, it reads back";
+    EXPECT_EQ(host.report(), "");
+}
+
 class HostSimQuorlinTest : public PluginTest {
 protected:
     HostSimQuorlinTest() : PluginTest("quorlin") {}

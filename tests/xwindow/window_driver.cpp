@@ -23,7 +23,7 @@ struct Options {
     int watchKey = -1;       // a host key code whose KeyTest answer is printed when it changes
     int growAt = 0;          // the frame at which the surface grows to the window's size (SurfaceWidth, SurfaceHeight)
     bool motionReport = false;  // frames a second while the mouse moves over the window, and while it does not
-    std::string png;         // where the window's picture goes after the first frame (the memory run's reference)
+    std::string png;         // where the window's picture goes when the Run ends (the memory run's reference)
 };
 
 // The window is larger than the surface, so that the background shows around it; a second, small
@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
                         o.real ? hostsim::Host::WindowKind::Real : hostsim::Host::WindowKind::Memory);
         if (host.windowIsReal()) say("window real\n");
         else say("window memory%s%s\n", host.windowNote().empty() ? "" : ": ", host.windowNote().c_str());
+        // The keys and the button of a live window are the user's alone.
+        if (host.windowLive()) say("scripted input %s\n", host.setKey(VK_LEFT, true) || host.setMouseButton(true) ? "taken" : "refused");
         host.loadPlugin("tarnwick");
 
         // A backdrop of many colours, so that a depth's conversion shows in every channel.
@@ -153,10 +155,7 @@ int main(int argc, char** argv) {
         const DWORD started = GetTickCount();
         host.onEvent(surface, "NextFrame", [&](const std::vector<intptr_t>&) {
             ++frames;
-            if (frames == 1) {
-                if (!o.png.empty()) host.savePng(host.window(), o.png);
-                say("ready\n");
-            }
+            if (frames == 1) say("ready\n");
             if (host.paintCount() != paints) {
                 paints = host.paintCount();
                 say("paints %d\n", paints);
@@ -181,6 +180,8 @@ int main(int argc, char** argv) {
         host.call(surface, "Run");
         const double seconds = (GetTickCount() - started) / 1000.0;
         const bool closed = host.windowClosedByUser();
+        if (!o.png.empty()) host.savePng(host.window(), o.png);
+        say("window copies %d of %d context requests\n", static_cast<int>(host.windowCopies().size()), host.windowDCRequests());
         say("frames %d\nseconds %.2f\nfps %.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
         say("ended %s\n", closed ? "closed" : timeUp ? "time" : "stopped");
         if (o.motionReport)
