@@ -1,6 +1,7 @@
 // The presentation's copies on Windows: a frame's cells and a whole view copied from a DIB section into
 // a top-level window on the screen, against the same copies into a memory DIB as the host's memory
-// window takes them; each copy followed by one PeekMessageA, as the run loop's turn does.
+// window takes them; each copy followed by one PeekMessageA, as the run loop's turn does. And the
+// turn alone, an empty PeekMessageA, before the window is made and while it is on the screen.
 #include <windows.h>
 
 #include <algorithm>
@@ -103,6 +104,11 @@ int main(int argc, char** argv) {
     Dib source = makeDib(kWidth, kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i) source.bits[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     Dib memory = makeDib(kWidth, kHeight);
+    constexpr int kTurns = 1000;
+    auto turns = [&](int) {
+        for (int i = 0; i < kTurns; ++i) pumpOne();
+    };
+    const double turnAlone = timeRounds(rounds, turns) / kTurns;
     HWND window = openWindow();
     if (!window) {
         std::fprintf(stderr, "present_bench: no window on this display\n");
@@ -146,6 +152,7 @@ int main(int argc, char** argv) {
         BitBlt(dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, SRCCOPY);
         ReleaseDC(window, dc);
     });
+    const double turnWithWindow = timeRounds(rounds, turns) / kTurns;
     GdiFlush();
 
     std::printf("cell_copy_memory %.4f ms\n", memoryCells);
@@ -153,6 +160,8 @@ int main(int argc, char** argv) {
     std::printf("view_copy_memory %.4f ms\n", memoryWhole);
     std::printf("view_copy_window %.4f ms\n", windowWhole);
     std::printf("view_copy_window_without_turn %.4f ms\n", windowWholeNoTurn);
+    std::printf("turn_without_window %.4f ms\n", turnAlone);
+    std::printf("turn_with_window %.4f ms\n", turnWithWindow);
     std::printf("cell_ratio %.2f x\n", windowCells / memoryCells);
     std::printf("view_ratio %.2f x\n", windowWhole / memoryWhole);
 

@@ -364,7 +364,7 @@ private:
             return;
         }
         // In the host's own window (Windows) the user's keys steer, and the host takes no scripted ones.
-        if (!host_.windowLive())
+        if (!host_.windowLive() && !options_.still)
             for (const KeyStep& step : kScript)
                 if (step.frame == frame_) host_.setKey(step.virtualKey, step.down);
         if (options_.soak) soak();
