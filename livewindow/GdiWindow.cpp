@@ -61,11 +61,11 @@ private:
         windowClass.lpfnWndProc = procedure;
         windowClass.lpszClassName = kOverlayClass;
         RegisterClassA(&windowClass);  // a second live window finds it registered
-        // Layered and transparent: the pointer's clicks fall through it to the host's window.
-        window_ = CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass,
-                                  "", WS_POPUP, 0, 0, width_, height_, owner_, nullptr, nullptr, nullptr);
+        // Owned by the host's window, so that it stays above it; its hit test sends the pointer's
+        // clicks through to the window below.
+        window_ = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass, "", WS_POPUP, 0, 0, width_, height_,
+                                  owner_, nullptr, nullptr, nullptr);
         if (!window_) return false;
-        SetLayeredWindowAttributes(window_, 0, 255, LWA_ALPHA);
         SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return true;
     }

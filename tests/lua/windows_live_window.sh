@@ -47,9 +47,10 @@ grep -q "not given back" "$dir/live.log" && fail "the lock report is not empty"
 start steer "$play" --hold --overlay "$examples/tilemap.lua" --out "$dir/last.png"
 wait_for "^live window open" "$dir/steer.log" $pid
 id=$(window_of "Tile map") || fail "no X window named 'Tile map'"
-# The first frame shows inside Run: keys pressed before it would be seen by it.
+# The first frame shows inside Run: keys pressed before it would be seen by it. (The screen's pixels:
+# the overlay's window lies over the host's.)
 tries=0
-until [ "$(timeout 20 import -window "$id" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
+until screen_shot "$id" "$dir/first.png" && [ "$(convert "$dir/first.png" -format %k info:)" -gt 2 ]; do
   tries=$((tries + 1))
   [ $tries -le 300 ] || fail "the tile map never showed"
   sleep 0.2
