@@ -1,20 +1,14 @@
 #!/bin/sh
 # tarnwick_play.exe in the host's own window under Wine on Xvfb, driven through X: the window has the
 # title and size of host.openWindow, host.live() follows it, the real keyboard reaches KeyTest, the
-# held window shows the last frame, --overlay draws over it until F2 hides it, --no-window shows
-# none, and the window manager's close ends the program with an empty lock report and status 0.
+# held window shows the last frame, --no-window shows none, and the window manager's close ends the
+# program with an empty lock report and status 0.
 # usage: windows_live_window.sh WINE_RUN PLAY.exe EXAMPLES
 run=$1 play=$2 examples=$3
 XWINDOW_DISPLAYS=${XWINDOW_DISPLAYS:-"61 62 63 64 65 66 67 68 69"}
 . "$(dirname "$0")/../xwindow/xwindow.sh"
 # Lines as Wine writes them, with CR LF.
 lines() { tr -d '\r' <"$dir/$1.log"; }
-# The window's pixels as the screen shows them, whatever lies over it (the overlay is a window of its own).
-screen_shot() {
-  geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-                                      /Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h "+" x "+" y}')
-  timeout 20 xwd -silent -root -out "$dir/root.xwd" && convert "$dir/root.xwd" -crop "$geometry" +repage "$2"
-}
 
 # host.live(), the window's title and size, and its close in the middle of a Run.
 cat >"$dir/live.lua" <<'EOF'
@@ -43,16 +37,15 @@ lines live | grep -q "^live after false, surface closed true" || fail "after the
 grep -q "not given back" "$dir/live.log" && fail "the lock report is not empty"
 
 # The keyboard in the X server reaches KeyTest: Right and Down held move the view, Escape ends the
-# Run, and the held window shows the frame the program saved, with the overlay over it until F2.
-start steer "$play" --hold --overlay "$examples/tilemap.lua" --out "$dir/last.png"
+# Run, and the held window shows the frame the program saved.
+start steer "$play" --hold "$examples/tilemap.lua" --out "$dir/last.png"
 wait_for "^live window open" "$dir/steer.log" $pid
 id=$(window_of "Tile map") || fail "no X window named 'Tile map'"
-# The first frame shows inside Run: keys pressed before it would be seen by it. (The screen's pixels:
-# the overlay's window lies over the host's.)
+# The first frame shows inside Run: keys pressed before it would be seen by it.
 tries=0
-until screen_shot "$id" "$dir/first.png" && [ "$(convert "$dir/first.png" -format %k info:)" -gt 2 ]; do
+until timeout 20 xwd -silent -id "$id" -out "$dir/first.xwd" && [ "$(convert "$dir/first.xwd" -format %k info:)" -gt 2 ]; do
   tries=$((tries + 1))
-  [ $tries -le 300 ] || fail "the tile map never showed"
+  [ $tries -le 150 ] || fail "the tile map never showed"
   sleep 0.2
 done
 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
@@ -61,15 +54,7 @@ wait_for "the window holds its last picture" "$dir/steer.log" $pid
 view=$(lines steer | sed -n 's/^[0-9]* frames; the view ends at (\([0-9-]*\), \([0-9-]*\)).*/\1 \2/p')
 set -- $view
 [ $# -eq 2 ] && [ "$1" -gt 0 ] && [ "$2" -gt 0 ] || fail "the keys did not move the view (it ends at $view)"
-screen_shot "$id" "$dir/over.png"
-[ "$(compare -metric AE "$dir/over.png" "$dir/last.png" null: 2>&1)" != 0 ] || fail "--overlay drew nothing over the window"
-xdotool key F2
-tries=0
-until screen_shot "$id" "$dir/plain.png" && [ "$(compare -metric AE "$dir/plain.png" "$dir/last.png" null: 2>&1)" = 0 ]; do
-  tries=$((tries + 1))
-  [ $tries -le 50 ] || fail "after F2 the window does not show the last frame as saved"
-  sleep 0.2
-done
+shows "$id" "$dir/last.png" || fail "the held window does not show the last frame as saved"
 wmctrl -c "Tile map"
 finish $pid
 status=$?
@@ -84,4 +69,4 @@ status=$?
 lines headless | grep -q "^240 frames; the view ends at (714, 480), over tile 16,11$" || fail "--no-window did not play the key script"
 lines headless | grep -q "live window" && fail "--no-window said something of a live window"
 
-echo "tarnwick_play.exe in the host's window: title, size and host.live() follow it, the keyboard steers, --overlay and F2, --no-window, and the window manager's close ends it cleanly"
+echo "tarnwick_play.exe in the host's window: title, size and host.live() follow it, the keyboard steers, the held window shows the last frame, --no-window, and the window manager's close ends it cleanly"
