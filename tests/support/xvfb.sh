@@ -21,13 +21,14 @@ wait_for() {
     sleep 0.1
   done
 }
-# The id of the window of that title, or nothing. (import given a name that no window has yet waits
-# for a click to choose one, for ever: look the name up first.)
+# The id of the window of that title, or nothing.
 window_id() { xwininfo -name "$1" 2>/dev/null | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\) .*/\1/p'; }
-# How many colours the window of that title shows; 0 without one.
+# How many colours the window of that title shows; 0 without one. (xwd, not import: import given a
+# window that has gone waits for a click to choose another, for ever.)
 window_colours() {
   id=$(window_id "$1")
-  [ -n "$id" ] && import -window "$id" -format %k info: 2>/dev/null || echo 0
+  [ -n "$id" ] && timeout 20 xwd -silent -id "$id" -out "$dir/colours.xwd" 2>/dev/null &&
+    convert "$dir/colours.xwd" -format %k info: 2>/dev/null || echo 0
 }
 # Waits until the window of that title shows more than 2 colours (a program's first frame, which
 # under load may come seconds after the window opened), while the process lives; 60 s at most.
