@@ -121,6 +121,8 @@ public:
             reopen();
             host_.call(control_, "Run");
         }
+        // The host's own window (Windows) closes its controls itself, which ends Run without a frame after.
+        if (host_.windowClosedByUser()) result_.closedByWindow = true;
         result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result_.frames = frame_;
         tearDown();
@@ -132,7 +134,8 @@ private:
     static intptr_t word(Ref ref) { return reinterpret_cast<intptr_t>(ref); }
 
     void setUp() {
-        host_.openWindow(kViewWidth, kViewHeight);
+        // The live window opens the host's window where there is one.
+        if (!host_.window()) host_.openWindow(kViewWidth, kViewHeight);
         art_.make(host_);
         // The host makes the control at its default size; the program sizes it through its properties.
         control_ = host_.newInstance("SpriteSurface");
@@ -204,7 +207,8 @@ private:
     void tearDown() {
         result_.spritesAtEnd = sparkle_ ? 1 : 0;
         for (const auto& a : actors_) result_.spritesAtEnd += a->alive;
-        host_.behave(control_, host::kCloseSlot);
+        // Unless the host's own window closed it already.
+        if (host_.object(control_)->open) host_.behave(control_, host::kCloseSlot);
         releaseSprites();
         drainDebugOutput();
         host_.release(control_);
@@ -339,18 +343,14 @@ private:
         drainDebugOutput();
 
         // The window shows the frame just composed.
-        const bool snapshot = frame_ % options_.snapshotEvery == 0 && listener_.snapshot;
-        if (snapshot || window_) {
-            std::vector<uint32_t> pixels = host_.pixels(host_.window());
-            if (window_) {
-                window_->show(pixels);
-                if (!window_->poll()) {
-                    result_.closedByWindow = true;
-                    host_.call(control_, "Stop");
-                }
+        if (window_) {
+            window_->show();
+            if (!window_->poll()) {
+                result_.closedByWindow = true;
+                host_.call(control_, "Stop");
             }
-            if (snapshot) listener_.snapshot(frame_, pixels);
         }
+        if (frame_ % options_.snapshotEvery == 0 && listener_.snapshot) listener_.snapshot(frame_, host_.pixels(host_.window()));
         if (listener_.frame) listener_.frame(frame_, result_, control_);
         if (result_.closedByWindow) return;
         if (frame_ >= options_.frames) {
@@ -363,8 +363,10 @@ private:
             host_.behave(control_, host::kCloseSlot);
             return;
         }
-        for (const KeyStep& step : kScript)
-            if (step.frame == frame_) host_.setKey(step.virtualKey, step.down);
+        // In the host's own window (Windows) the user's keys steer, and the host takes no scripted ones.
+        if (!host_.windowLive() && !options_.still)
+            for (const KeyStep& step : kScript)
+                if (step.frame == frame_) host_.setKey(step.virtualKey, step.down);
         if (options_.soak) soak();
         steer();
         move();

@@ -23,6 +23,9 @@ struct GameOptions {
     // own is made and closed every frame, Depth and Backdrop change now and then, and every
     // reopenEvery frames (0: never) the control is closed and opened again, its sprites made afresh.
     bool soak = false;
+    // No scripted keys, so that a run in the host's own window (Windows), where the host takes none,
+    // plays the same game as one into the memory window: the player stays where it starts.
+    bool still = false;
     int reopenEvery = 10000;
 };
 

@@ -39,7 +39,7 @@ struct Options {
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: tarnwick_demo [--frames N] [--frame-speed N] [--out FOLDER] [--no-window] [--hold]\n"
-                 "                     [--overlay] [--plugins FOLDER] [--snapshot-every N] [--soak]\n"
+                 "                     [--overlay] [--plugins FOLDER] [--snapshot-every N] [--soak] [--still]\n"
                  "  --frames N       frames to play (default 480)\n"
                  "  --frame-speed N  the control's FrameSpeed: sixtieths of a second a frame, 0 as fast as it goes (default 1)\n"
                  "  --out FOLDER     where the snapshots and the contact sheet go (default tarnwick-demo)\n"
@@ -51,7 +51,9 @@ void usage(FILE* to) {
                  "                   at most, spread evenly\n"
                  "  --soak           a long run's variety: the player roams once its keys run out, a sprite is made\n"
                  "                   and closed every frame, Depth and Backdrop change, and every 10000th frame the\n"
-                 "                   control is closed and opened again\n",
+                 "                   control is closed and opened again\n"
+                 "  --still          no scripted keys: the player stays, as in the host's own window on Windows,\n"
+                 "                   where the keys are the user's\n",
                  demo::kSheetFrames);
 }
 
@@ -72,6 +74,8 @@ int parse(int argc, char** argv, Options& options) {
             options.overlay = true;
         } else if (arg == "--soak") {
             options.game.soak = true;
+        } else if (arg == "--still") {
+            options.game.still = true;
         } else if (arg == "--frames" && value) {
             ok = demo::wholeNumber(value, 1, options.game.frames), ++i;
         } else if (arg == "--frame-speed" && value) {
@@ -141,7 +145,7 @@ int run(const Options& options) {
     std::unique_ptr<demo::LiveWindow> window;
     if (options.window) {
         std::string why;
-        window = demo::LiveWindow::open(kTitle, kWidth, kHeight, why);
+        window = demo::LiveWindow::open(host, kTitle, kWidth, kHeight, why);
         if (window) window->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
         std::printf(window ? "live window open\n" : "no live window (%s): pictures only\n", why.c_str());
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "HostSim.h"
+
 namespace livewindow {
 
 // Something drawn over each frame the window shows, which the window's F2 key shows or hides.
@@ -20,12 +22,15 @@ public:
 
 class LiveWindow {
 public:
-    // A window of the given size, or null with the reason in `why` (no display, or a build without windows).
-    static std::unique_ptr<LiveWindow> open(const std::string& title, int width, int height, std::string& why);
+    // Opens the host's window at the given size and shows it live: natively in a window of SDL2's that
+    // shows the host's memory window, on Windows as the host's own window on the screen. Null, with
+    // the reason in `why`, where it cannot be shown (no display); the host's window is open all the same.
+    static std::unique_ptr<LiveWindow> open(hostsim::Host& host, const std::string& title, int width, int height, std::string& why);
     virtual ~LiveWindow() = default;
 
-    // Shows 0xRRGGBB pixels, row by row, at the window's size.
-    virtual void show(const std::vector<uint32_t>& pixels) = 0;
+    // Shows the host's window as it is now, with the overlay while that is shown. On Windows the
+    // plug-in has drawn the frame into the window itself, and only the overlay is left to show.
+    virtual void show() = 0;
     // Handles the window's pending events; false once it has been closed.
     virtual bool poll() = 0;
     // Waits until the window is closed.
@@ -38,9 +43,11 @@ public:
     }
 
     // Called from poll for each key pressed or released in the window, with its Windows virtual-key
-    // code; keys without one are not reported, and F2 belongs to the overlay.
+    // code; keys without one are not reported, and F2 belongs to the overlay. On Windows the keys go to
+    // the thread's message queue instead, where the run loop takes them, and F2 reaches KeyTest too.
     std::function<void(int virtualKey, bool down)> onKey;
-    // Called from poll when the left mouse button is pressed in the window.
+    // Called from poll when the left mouse button is pressed in the window; not on Windows, where the
+    // run loop reads the real button.
     std::function<void()> onClick;
 
 protected:

@@ -45,15 +45,17 @@ int virtualKey(SDL_Scancode code) {
 
 class SdlWindow : public LiveWindow {
 public:
-    SdlWindow(SDL_Window* window, int width, int height) : window_(window), width_(width), height_(height) {}
+    SdlWindow(hostsim::Host& host, SDL_Window* window, int width, int height)
+        : host_(host), window_(window), width_(width), height_(height) {}
     ~SdlWindow() override {
         SDL_DestroyWindow(window_);
         SDL_Quit();
     }
 
-    void show(const std::vector<uint32_t>& pixels) override {
+    void show() override {
+        std::vector<uint32_t> pixels = host_.pixels(host_.window());
         if (pixels.size() != static_cast<size_t>(width_) * height_) return;
-        shown_ = pixels;
+        shown_ = std::move(pixels);
         present();
     }
 
@@ -105,6 +107,7 @@ private:
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
     }
 
+    hostsim::Host& host_;
     SDL_Window* window_;
     int width_, height_;
     bool closed_ = false;
@@ -114,7 +117,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LiveWindow> LiveWindow::open(const std::string& title, int width, int height, std::string& why) {
+std::unique_ptr<LiveWindow> LiveWindow::open(hostsim::Host& host, const std::string& title, int width, int height, std::string& why) {
+    host.openWindow(width, height);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         why = "no display";
         return nullptr;
@@ -129,7 +133,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const std::string& title, int width
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlWindow>(window, width, height);
+    return std::make_unique<SdlWindow>(host, window, width, height);
 }
 
 }  // namespace livewindow

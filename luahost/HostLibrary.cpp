@@ -60,7 +60,7 @@ int hostMakeFolder(lua_State* L) {
 }
 
 int hostLive(lua_State* L) {
-    lua_pushboolean(L, impl(L).live != nullptr);
+    lua_pushboolean(L, impl(L).liveOpen());
     return 1;
 }
 

@@ -134,7 +134,10 @@ struct LuaHost::Impl {
     bool surfaceShows(hostsim::Ref control) const;
     // Shows the window when plug-in code has drawn into it since, and handles the live window's events.
     void presentLive(bool force);
+    void presentAfterFrame();
     void windowClosed();
+    // The live window is open: on Windows the host's own window may have closed since the last poll.
+    bool liveOpen() const { return live && (!host.windowIsReal() || host.windowLive()); }
     // The run loops' clock follows real time (the stand-in's moves only when set), and each of
     // their turns shows the live window.
     void startClock();

@@ -65,8 +65,9 @@ int checkStepKey(lua_State* L, int i, const char* where) {
 int setKey(lua_State* L) {
     const int key = checkKey(L, 1, "host.setKey(key, down)");
     const bool down = checkDown(L, 2, "host.setKey(key, down)");
-    impl(L).host.setKey(key, down);
-    return 0;
+    // The host refuses while its real window is live (on Windows): the keys are the user's then.
+    lua_pushboolean(L, impl(L).host.setKey(key, down));
+    return 1;
 }
 
 // The returned function presses and releases the keys of the frame it is given; answers how many.

@@ -127,8 +127,10 @@ void LuaHost::Impl::closeControl(Ref control, const char* why) {
         }
         lua_pop(S, 1);
     }
-    // Opened or not: the close lets go of what the control took meanwhile (a Backdrop, say).
-    {
+    // Opened or not: the close lets go of what the control took meanwhile (a Backdrop, say). One
+    // that the host's own window closed (on Windows) has been through it already.
+    const hostsim::Host::Object* o = host.object(control);
+    if (!(it->second.opened && o && !o->open)) {
         PluginCall call(*this, current ? current : L);
         host.behave(control, host::kCloseSlot);
     }

@@ -58,6 +58,7 @@ void LuaHost::Impl::frameEnded(Ref control) {
             ++it->frames;
             break;
         }
+    presentAfterFrame();
     checkRuns();
 }
 

@@ -12,13 +12,13 @@
 namespace luahost {
 
 void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::string& title) {
-    host.openWindow(width, height);
+    std::string why;
+    if (options.window) live = livewindow::LiveWindow::open(host, title, width, height, why);
+    else host.openWindow(width, height);
     lua_getglobal(S, "host");
     pushWindowGraphics(S);
     lua_setfield(S, -2, "window");
     lua_pop(S, 1);
-    std::string why;
-    if (options.window) live = livewindow::LiveWindow::open(title, width, height, why);
     if (!live) {
         // One wording on every build, on standard error, so that what a program prints is the same.
         if (options.window) std::fprintf(stderr, "tarnwick_play: no live window: keys come from the script\n");
@@ -27,6 +27,9 @@ void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::s
         if (options.overlay) std::fprintf(stderr, "tarnwick_play: --overlay shows nothing without a live window\n");
         return;
     }
+    // The host's own window (Windows) has closed its controls when this runs: the script's
+    // boxes of them refuse any further use from here on, inside a Run too.
+    host.onWindowClosed([this] { closeAllControls("was closed with the live window"); });
     live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
     // A press and its release can both come between two turns of a loop: the press is held
     // until a turn has seen it, as host.click holds it.
@@ -45,7 +48,7 @@ void LuaHost::Impl::presentLive(bool force) {
     const int requests = host.windowDCRequests();
     const bool drawn = requests != shownRequests;
     if (force || drawn) {
-        live->show(host.pixels(host.window()));
+        live->show();
         shownRequests = requests;
     } else if (now - lastPoll < std::chrono::milliseconds(10)) {
         return;
@@ -62,6 +65,14 @@ void LuaHost::Impl::windowClosed() {
         return;
     }
     host.post([this] { closeAllControls("was closed with the live window"); });
+}
+
+// Natively the clock's hook shows the live window at every turn of a loop; on Windows no hook sees
+// the turns, and each frame's end shows it.
+void LuaHost::Impl::presentAfterFrame() {
+#ifdef _WIN32
+    presentLive(false);
+#endif
 }
 
 void LuaHost::Impl::startClock() {
@@ -93,6 +104,6 @@ void LuaHost::waitForWindowClose() {
     impl_->live.reset();
 }
 
-bool LuaHost::liveWindowOpen() const { return impl_->live != nullptr; }
+bool LuaHost::liveWindowOpen() const { return impl_->liveOpen(); }
 
 }  // namespace luahost

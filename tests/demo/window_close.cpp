@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_close: no display\n");
         return 2;
     }
-    const Window window = waitForWindow(display, argv[1]);
+    const Window window = awaitWindow(display, argv[1]);
     if (!window) {
         std::fprintf(stderr, "window_close: no window named %s\n", argv[1]);
         XCloseDisplay(display);

@@ -14,7 +14,7 @@ title="Overlay scene"
 "$scene" "$dir/window.png" >"$dir/scene.log" 2>&1 &
 pid=$!
 wait_for "^shown" "$dir/scene.log" $pid
-sleep 0.5
+wait_drawn "$title" "$dir/scene.log" $pid
 shot "$title" screen.png
 sed -n 's/^recorded //p' "$dir/scene.log" >"$dir/recorded"
 # The sprite left cell (0, 1) for cell (2, 0) of the control at (8, 64): the cells are presented row by row.

@@ -25,9 +25,8 @@ int main(int argc, char** argv) {
     }
     hostsim::Host host;
     host.loadPlugin("tarnwick");
-    host.openWindow(400, 330);
     std::string why;
-    auto window = livewindow::LiveWindow::open("Overlay scene", 400, 330, why);
+    auto window = livewindow::LiveWindow::open(host, "Overlay scene", 400, 330, why);
     if (!window) {
         std::fprintf(stderr, "overlay_scene: no live window: %s\n", why.c_str());
         return 1;
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
     for (const hostsim::WindowCopy& c : host.windowCopies(before))
         std::printf("recorded %d %d %d %d\n", c.left, c.top, c.width, c.height);
 
-    window->show(host.pixels(host.window()));
+    window->show();
     window->poll();
     if (!host.savePng(host.window(), argv[1])) return 1;
     std::printf("shown\n");

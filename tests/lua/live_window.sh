@@ -12,8 +12,8 @@ title="Tile map"
 "$play" --hold "$examples/tilemap.lua" --out "$dir/last.png" >"$dir/steer.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/steer.log" $pid
-# The first frame may come seconds after the window opens on a loaded or emulated machine.
-sleep 3
+# Keys pressed before Run would be seen by its first frame: Escape would end it there.
+wait_drawn "$title" "$dir/steer.log" $pid
 "$keys" "$title" Right down Down down || exit 1
 sleep 1.5
 "$keys" "$title" Right up Down up || exit 1
@@ -35,7 +35,8 @@ grep -q "^window closed" "$dir/steer.log" || { cat "$dir/steer.log"; echo "FAILE
 "$play" "$examples/tilemap.lua" --frames 1000000 >"$dir/closed.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/closed.log" $pid
-sleep 3
+# The first frame shows inside Run: closed before it, the window would close the surface before its Run.
+wait_drawn "$title" "$dir/closed.log" $pid
 "$close" "$title" || exit 1
 finish $pid
 status=$?
@@ -53,8 +54,14 @@ EOF
 "$play" "$dir/click.lua" >"$dir/click.log" 2>&1 &
 pid=$!
 wait_for "^live window open" "$dir/click.log" $pid
-sleep 0.5
-"$keys" "Click to stop" button down button up || exit 1
+# A click that comes soon after the window appeared can go unseen by SDL (on a loaded machine, for
+# seconds): the click is made again every 2 s while the program runs, 30 s at most.
+clicks=0
+while kill -0 $pid 2>/dev/null && [ $clicks -lt 15 ]; do
+  "$keys" "Click to stop" button down button up || break
+  clicks=$((clicks + 1))
+  sleep 2
+done
 finish $pid
 status=$?
 [ $status -eq 0 ] && grep -q "^Run ended by the click" "$dir/click.log" ||

@@ -4,8 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstring>
-#include <ctime>
+#include <thread>
 
 // Searches the tree below `under`, depth first; 0 when no window has that name.
 inline Window findWindow(Display* display, Window under, const char* name) {
@@ -24,13 +25,13 @@ inline Window findWindow(Display* display, Window under, const char* name) {
     return found;
 }
 
-// The window may be mapped a while after the program said it opened it (long under a loaded or
-// emulated machine): looks again until it is there, 30 s at most.
-inline Window waitForWindow(Display* display, const char* name) {
-    for (int tries = 0; tries < 300; ++tries) {
-        if (Window found = findWindow(display, DefaultRootWindow(display), name)) return found;
-        const timespec pause{0, 100 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+// The window of that name, waited for up to 20 s: under load the X server may show a window well
+// after the program that made it has said so.
+inline Window awaitWindow(Display* display, const char* name) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        if (const Window found = findWindow(display, DefaultRootWindow(display), name)) return found;
+        if (std::chrono::steady_clock::now() > until) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return 0;
 }
