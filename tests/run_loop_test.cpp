@@ -282,7 +282,9 @@ TEST_F(RunLoopTest, AClosedSurfaceOrOneClosedByItsFirstLayoutRaisesNothingUntilO
 
 // On Windows the real tick count; on the stand-in a clock that moves 1 ms a turn. Frames start a
 // period apart, but NextFrame comes after the frame is composed, so its times may be closer by the
-// time one frame takes: the bound is generous, and only a lower one holds on a busy machine.
+// time one frame takes: the bound is generous, and only a lower one holds on a busy machine. The first
+// frame also builds the layout, which on a slow machine takes much of a period, so its NextFrame
+// comes late and the gaps are taken from the second frame on.
 TEST_F(RunLoopTest, FramesArePacedByTheirPeriod) {
 #ifndef _WIN32
     standin::setTicksPerPeekMessage(1);
@@ -296,7 +298,7 @@ TEST_F(RunLoopTest, FramesArePacedByTheirPeriod) {
     host.set(control, "FrameSpeed", 2);  // 33 ms
     run(control);
     ASSERT_EQ(times.size(), 4u);
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 20u) << "frame " << i + 1;
+    for (size_t i = 2; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 20u) << "frame " << i + 1;
 }
 
 // A PaintTile handler that calls Run, Update or Scroll on its own surface while the surface's layer is
