@@ -49,7 +49,8 @@ until timeout 20 xwd -silent -id "$id" -out "$dir/first.xwd" && [ "$(convert "$d
   sleep 0.2
 done
 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-xdotool keydown Right keydown Down sleep 1 keyup Right keyup Down sleep 0.3 key Escape
+# A tap shorter than a frame may be taken whole between two frames and never seen: Escape is held.
+xdotool keydown Right keydown Down sleep 1 keyup Right keyup Down sleep 0.3 keydown Escape sleep 0.5 keyup Escape
 wait_for "the window holds its last picture" "$dir/steer.log" $pid
 view=$(lines steer | sed -n 's/^[0-9]* frames; the view ends at (\([0-9-]*\), \([0-9-]*\)).*/\1 \2/p')
 set -- $view
