@@ -15,11 +15,15 @@
 #include "AllocationCount.h"
 #include "HostSim.h"
 #include "PageFaults.h"
+#include "PeerRandom.h"
 #include "ReferenceScene.h"
 
 namespace scalebench {
 
 namespace {
+
+using benchpeer::msSince;
+using benchpeer::PeerRandom;
 
 using hostsim::Ref;
 using Clock = std::chrono::steady_clock;
@@ -28,16 +32,7 @@ constexpr int kViewWidth = 800, kViewHeight = 600, kDisc = 16;
 // The view's steps: a path that turns at the plane's edges, moving on both axes every frame.
 constexpr int kStepX = 7, kStepY = 5;
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// The generator of pg_scroll.py, so that both place their discs alike.
-struct PeerRandom {
-    uint32_t seed = 7;
-    int next(int k) {
-        seed = static_cast<uint32_t>((uint64_t{seed} * 1103515245u + 12345u) % 2147483648u);
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(k));
-    }
-};
 
 uint32_t discPixel(int x, int y) {
     return (2 * x - 15) * (2 * x - 15) + (2 * y - 15) * (2 * y - 15) <= 184 ? 0x40A0E0u : 0xFFFFFFu;

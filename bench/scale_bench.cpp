@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HostSim.h"
+#include "PeerRandom.h"
 #include "ReferenceScene.h"
 #include "ScrollScene.h"
 #include "engine/CollisionMonitor.h"
@@ -28,6 +29,9 @@
 
 namespace {
 
+using benchpeer::msSince;
+using benchpeer::PeerRandom;
+
 using hostsim::Ref;
 using Clock = std::chrono::steady_clock;
 using tarnwick::SpriteData;
@@ -35,16 +39,7 @@ using tarnwick::SurfaceData;
 
 constexpr int kViewWidth = 800, kViewHeight = 600;
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// The peer's generator, so that the discs scene places and speeds its sprites as the peer does.
-struct PeerRandom {
-    uint32_t seed = 7;
-    int next(int k) {
-        seed = static_cast<uint32_t>((uint64_t{seed} * 1103515245u + 12345u) % 2147483648u);
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(k));
-    }
-};
 
 // A picture and its opaque pixels, one 64-bit word per row (no picture here is wider).
 struct Shape {
