@@ -4,10 +4,7 @@
 # usage: examples.sh PLAY EXAMPLES README
 set -u
 play=$1 examples=$2 readme=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+. "$(dirname "$0")/../support/checks.sh"
 
 # runs NAME EXPECTED_STATUS ARGS...: the output goes to $dir/NAME.log
 runs() {
@@ -99,5 +96,4 @@ grep -q "syntax.lua:2:" "$dir/syntax.log" || fail "no message for a syntax error
 [ $? -eq 3 ] || fail "a missing plug-in did not exit with 3"
 grep -q "the tarnwick plug-in could not be loaded: .*nowhere" "$dir/missing.log" || { cat "$dir/missing.log"; fail "no clear message for a missing plug-in"; }
 
-[ $failed -eq 0 ] && echo "the examples run and end cleanly, and a failing script says where and exits non-zero"
-exit $failed
+finish "the examples run and end cleanly, and a failing script says where and exits non-zero"

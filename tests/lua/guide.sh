@@ -7,10 +7,7 @@
 # usage: guide.sh PLAY GUIDE EXAMPLES
 set -u
 play=$1 guide=$2 examples=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+. "$(dirname "$0")/../support/checks.sh"
 
 # Splits the guide into $dir/N.lua (with $dir/N.kind: alone, game or run, and its line) and $dir/N.out.
 awk -v dir="$dir" '
@@ -72,5 +69,4 @@ for status in "$dir"/program-*.status; do
   if [ -f "$dir/$n.out" ] && ! diff -u "$dir/$n.out" "$p.stdout"; then fail "$where does not print what the guide says"; fi
 done
 
-[ $failed -eq 0 ] && echo "the guide's $count blocks run, end cleanly and print what it says"
-exit $failed
+finish "the guide's $count blocks run, end cleanly and print what it says"

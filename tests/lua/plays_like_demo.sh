@@ -5,10 +5,7 @@
 # With WINE_RUN, PLAY is the Windows scripting host, run under Wine against the native C++ demo.
 set -u
 play=$1 demo=$2 diff=$3 examples=$4 wine=${5:-}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+. "$(dirname "$0")/../support/checks.sh"
 
 "$demo" --frame-speed 0 --no-window --out "$dir/cpp" >"$dir/cpp.log" 2>&1 || { cat "$dir/cpp.log"; echo "FAILED: the C++ demo"; exit 1; }
 $wine "$play" --no-window "$examples/demo.lua" --frame-speed 0 --out "$dir/lua" >"$dir/lua.log" 2>&1 ||
@@ -33,5 +30,4 @@ for pattern in "^collisions: " "^sprites: " "^debugger output: " "^debugger: " "
   [ -s "$dir/want" ] || fail "no line like '$pattern' from the C++ demo"
   cmp -s "$dir/want" "$dir/got" || { diff "$dir/want" "$dir/got"; fail "the lines like '$pattern' differ"; }
 done
-[ $failed -eq 0 ] && echo "the Lua demo${wine:+ under Wine} plays the C++ demo: $count pictures equal, and the same counts and debugger lines"
-exit $failed
+finish "the Lua demo${wine:+ under Wine} plays the C++ demo: $count pictures equal, and the same counts and debugger lines"

@@ -4,10 +4,7 @@
 # usage: ways_out.sh PLAY
 set -u
 play=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+. "$(dirname "$0")/../support/checks.sh"
 balanced() { ! grep -q "still holds\|^error: " "$1" || { cat "$1"; fail "$2 left something unbalanced"; }; }
 
 # Two endless Runs one after the other, with no handler that could stop them: each stops at the limit.
@@ -61,5 +58,4 @@ grep -q "^Run ended, closed true$" "$dir/loop.log" || { cat "$dir/loop.log"; fai
 grep -q "loop.lua:3: in function" "$dir/loop.log" || { cat "$dir/loop.log"; fail "the traceback does not reach the Run"; }
 grep -q "lua.lua:3: interrupted" "$dir/lua.log" || { cat "$dir/lua.log"; fail "no place for Lua code interrupted"; }
 
-[ $failed -eq 0 ] && echo "--frames and --seconds stop every Run, and Ctrl-C ends a run or Lua code with status 130, all given back"
-exit $failed
+finish "--frames and --seconds stop every Run, and Ctrl-C ends a run or Lua code with status 130, all given back"

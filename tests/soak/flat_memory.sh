@@ -5,10 +5,7 @@
 # usage: flat_memory.sh DEMO PLAY SOAK_SCRIPT
 set -u
 demo=$1 play=$2 script=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+. "$(dirname "$0")/../support/checks.sh"
 # The demo's contact sheet keeps at most 33 quarter-size frames (2.5 MB), which the short run has
 # not all taken yet; the allocator's free lists account for the rest.
 slack=4096
@@ -34,5 +31,4 @@ for name in demo lua; do
   echo "$name: peak $short kB after 2000 frames, $long kB after 60000"
   [ "$long" -le $((short + slack)) ] || fail "$name: $long kB after 60000 frames is more than $slack kB above $short kB after 2000"
 done
-[ $failed -eq 0 ] && echo "both peaks stay within $slack kB"
-exit $failed
+finish "both peaks stay within $slack kB"
