@@ -1,6 +1,8 @@
 // Frames against their floor: memcpy's speed by block size and the stand-in's byte counts.
 #include "FrameFloor.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +41,40 @@ double timeBlocks(std::vector<unsigned char>& from, std::vector<unsigned char>& 
     return 2.0 * static_cast<double>(block * copies) / rounds[rounds.size() / 2];
 }
 
+// A copy between two 8 x 8 bitmaps of 1 x 1 pixel as the plug-in makes each of its copies: two
+// fresh contexts, the selections and their undoing; the median of rounds.
+double timeCopyCosts() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 8;
+    info.bmiHeader.biHeight = -8;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP from = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP to = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<double> rounds;
+    constexpr int kCopies = 2000;
+    for (int r = 0; r < 9; ++r) {
+        const Clock::time_point start = Clock::now();
+        for (int c = 0; c < kCopies; ++c) {
+            HDC source = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(source, from);
+            HDC destination = CreateCompatibleDC(nullptr);
+            SelectObject(destination, to);
+            BitBlt(destination, c & 7, 0, 1, 1, source, 0, 0, SRCCOPY);
+            SelectObject(source, previous);
+            DeleteDC(destination);
+            DeleteDC(source);
+        }
+        rounds.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCopies);
+    }
+    DeleteObject(from);
+    DeleteObject(to);
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
 }  // namespace
 
 MemcpyTable measureMemcpy(size_t footprintBytes) {
@@ -52,6 +88,7 @@ MemcpyTable measureMemcpy(size_t footprintBytes) {
     for (int k = kFirst; k <= kLast; ++k) table.bytesPerNs[k] = timeBlocks(from, to, size_t{1} << k);
     for (int k = 0; k < kFirst; ++k) table.bytesPerNs[k] = table.bytesPerNs[kFirst];
     for (int k = kLast + 1; k < MemcpyTable::kClasses; ++k) table.bytesPerNs[k] = table.bytesPerNs[kLast];
+    table.copyNs = timeCopyCosts();
     return table;
 }
 
@@ -92,8 +129,10 @@ TrafficMeter::~TrafficMeter() = default;
 FrameBytes TrafficMeter::stop(const MemcpyTable&, int) { return {}; }
 #endif
 
-void printFloor(const std::string& name, double frameMs, const FrameBytes& bytes, double pixels) {
+void printFloor(const std::string& name, double frameMs, const FrameBytes& bytes, const MemcpyTable& table,
+                double pixels) {
     if (!bytes.counted) return;
+    std::printf("%s_copy_costs %.4f ms\n", name.c_str(), bytes.blits * table.copyNs * 1e-6);
     std::printf("%s_floor %.4f ms\n", name.c_str(), bytes.floorMs);
     std::printf("%s_time_vs_floor %.2f ratio\n", name.c_str(), bytes.floorMs > 0 ? frameMs / bytes.floorMs : 0.0);
     std::printf("%s_bytes_needed %.0f B\n", name.c_str(), bytes.needed);
@@ -115,6 +154,7 @@ void printMemcpyTable(const MemcpyTable& table) {
     std::printf("memcpy_footprint %.1f MB\n", static_cast<double>(table.footprint) / (1 << 20));
     for (int k = 4; k <= 22; k += 2)
         std::printf("memcpy_block_%llu_traffic %.2f GB/s\n", static_cast<unsigned long long>(1ull << k), table.bytesPerNs[k]);
+    std::printf("copy_costs_besides_bytes %.0f ns\n", table.copyNs);
     std::fflush(stdout);
 }
 

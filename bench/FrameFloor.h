@@ -15,6 +15,7 @@ struct MemcpyTable {
     static constexpr int kClasses = 24;
     double bytesPerNs[kClasses] = {};
     size_t footprint = 0;
+    double copyNs = 0;  // what a copy costs besides its bytes: its two fresh contexts, a 1 x 1 blit
 };
 MemcpyTable measureMemcpy(size_t footprintBytes);
 
@@ -46,7 +47,9 @@ private:
 
 // NAME_floor ms, NAME_time_vs_floor ratio, NAME_bytes_needed and NAME_bytes_moved B (a frame),
 // with the bytes per view pixel where `pixels` is given.
-void printFloor(const std::string& name, double frameMs, const FrameBytes& bytes, double pixels = 0);
+// And NAME_copy_costs ms: the frame's blits at the table's cost of a copy besides its bytes.
+void printFloor(const std::string& name, double frameMs, const FrameBytes& bytes, const MemcpyTable& table,
+                double pixels = 0);
 
 // The table as memcpy_block_N lines.
 void printMemcpyTable(const MemcpyTable& table);

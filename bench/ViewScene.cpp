@@ -169,7 +169,7 @@ int runViewScene(std::vector<std::string> sizes, int frames) {
         const Figures f = scene.run(frames, table);
         std::printf("%s_sprites %d sprites\n%s_moving %d sprites\n", name.c_str(), f.sprites, name.c_str(), f.moving);
         std::printf("%s_frame %.4f ms\n%s_frame_mean %.4f ms\n", name.c_str(), f.median, name.c_str(), f.mean);
-        benchfloor::printFloor(name, f.mean, f.bytes, static_cast<double>(v.width) * v.height);
+        benchfloor::printFloor(name, f.mean, f.bytes, table, static_cast<double>(v.width) * v.height);
         done.push_back({v, f});
     }
     // Time per pixel against the smallest view's.

@@ -400,11 +400,17 @@ int main(int argc, char** argv) {
         std::printf("%s %.6g %s\n", name.c_str(), value, unit);
         std::fflush(stdout);
     };
+    // memcpy over the view's buffers, for the plain frames' floors.
+    benchfloor::MemcpyTable table;
+    if (scene != "discs" && wanted("plain")) {
+        table = benchfloor::measureMemcpy(benchfloor::viewFootprint(kViewWidth, kViewHeight));
+        benchfloor::printMemcpyTable(table);
+    }
     // The figures of one variant: its frame, and for one that detects collisions its pass and what
     // an exact pass must read.
     auto report = [&](const std::string& prefix, const Figures& f, bool detects) {
         print(prefix + "_frame", f.frame, "ms");
-        if (f.bytes.counted) benchfloor::printFloor(prefix + "_frame", f.frameMean, f.bytes);
+        if (f.bytes.counted) benchfloor::printFloor(prefix + "_frame", f.frameMean, f.bytes, table);
         if (!detects) return;
         print(prefix + "_pass", f.pass, "ms");
         print(prefix + "_pairs", f.pairs, "pairs");
@@ -420,12 +426,6 @@ int main(int argc, char** argv) {
                     {"collide", Variant::Collide, true},
                     {"churn", Variant::Churn, true},
                     {"churn_plain", Variant::ChurnPlain, false}};
-    // memcpy over the view's buffers, for the plain frames' floors.
-    benchfloor::MemcpyTable table;
-    if (scene != "discs" && wanted("plain")) {
-        table = benchfloor::measureMemcpy(benchfloor::viewFootprint(kViewWidth, kViewHeight));
-        benchfloor::printMemcpyTable(table);
-    }
     for (int n : counts) {
         const std::string at = std::to_string(n);
         for (const auto& v : variants) {

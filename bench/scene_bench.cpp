@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
             // The floors, from runs of their own that count the bytes (the mean frame against the mean floor).
             const Timing counted = run(scene, Compose::Incremental, Count::Bytes, &table);
             const Timing countedFull = run(scene, Compose::Full, Count::Bytes, &table);
-            benchfloor::printFloor(std::string("scene_") + name + "_incremental" + tail, incremental.mean, counted.bytes);
-            benchfloor::printFloor(std::string("scene_") + name + "_full_recompose" + tail, full.mean, countedFull.bytes);
+            benchfloor::printFloor(std::string("scene_") + name + "_incremental" + tail, incremental.mean, counted.bytes, table);
+            benchfloor::printFloor(std::string("scene_") + name + "_full_recompose" + tail, full.mean, countedFull.bytes, table);
         }
     }
     if (!exact) {
