@@ -2,6 +2,8 @@
 // them moving, each frame against its floor, and its time and bytes per pixel of the view.
 #include "ScrollScene.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +64,7 @@ public:
         host_.release(backdrop);
         disc_ = host_.newPicture(kDisc, kDisc);
         host_.fillPicture(disc_, discPixel);
-        const int count = static_cast<int>(kDensity * view.width * view.height + 0.5);
+        const int count = static_cast<int>(kDensity * view.width * view.height + 0.5);  // at most 32 767: checked before
         for (int i = 0; i < count; ++i) {
             Disc d{};
             d.x = peer_.next(view.width - kDisc);
@@ -134,6 +136,39 @@ private:
     PeerRandom peer_;
 };
 
+// Whether the system makes the view's three big bitmaps at once (the window's, 32 bits; the frame
+// and tile buffers, 24): the host simulator's window cannot do without its pixels, so a view that
+// does not fit is told before it is made. Answers what failed, or "" where all were made.
+std::string bitmapsRefused(View v) {
+    struct Size {
+        const char* what;
+        int width, height, bpp;
+    } sizes[] = {{"the window's 32-bit bitmap", v.width, v.height, 32},
+                 {"the 24-bit frame buffer", v.width, v.height, 24},
+                 {"the 24-bit tile buffer", ((v.width + 63) / 64 + 2) * 64, ((v.height + 63) / 64 + 2) * 64, 24}};
+    std::vector<HBITMAP> made;
+    std::string refused;
+    for (const Size& s : sizes) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = s.width;
+        info.bmiHeader.biHeight = -s.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = static_cast<WORD>(s.bpp);
+        void* bits = nullptr;
+        HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!b) {
+            refused = std::string(s.what) + " of " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                      " was refused (" +
+                      std::to_string(static_cast<long long>(s.width) * s.height * s.bpp / 8 >> 20) + " MB)";
+            break;
+        }
+        made.push_back(b);
+    }
+    for (HBITMAP b : made) DeleteObject(b);
+    return refused;
+}
+
 std::string nameOf(View v) { return "view_" + std::to_string(v.width) + "x" + std::to_string(v.height); }
 
 }  // namespace
@@ -156,13 +191,26 @@ int runViewScene(std::vector<std::string> sizes, int frames) {
         const std::string name = nameOf(v);
         const size_t footprint = benchfloor::viewFootprint(v.width, v.height);
         std::printf("%s_buffers %.1f MB\n", name.c_str(), static_cast<double>(footprint) / (1 << 20));
+        const double sprites = kDensity * v.width * v.height;
+        if (sprites > 32767) {
+            std::printf("%s_skipped 1 flag\n", name.c_str());
+            std::fprintf(stderr, "%s: its density asks for %.0f sprites, past the 32 767 a surface holds, so no frame is timed\n",
+                         name.c_str(), sprites);
+            continue;
+        }
+        const std::string refused = bitmapsRefused(v);
+        if (!refused.empty()) {
+            std::printf("%s_skipped 1 flag\n", name.c_str());
+            std::fprintf(stderr, "%s: %s, so no frame is timed\n", name.c_str(), refused.c_str());
+            continue;
+        }
         // The memcpy table over buffers of this view's size, made before the view takes its memory.
         const benchfloor::MemcpyTable table = benchfloor::measureMemcpy(footprint);
         benchfloor::printMemcpyTable(table);
         ViewScene scene(v);
         if (!scene.drawable()) {
             std::printf("%s_skipped 1 flag\n", name.c_str());
-            std::fprintf(stderr, "%s: the process could not make its %.0f MB of buffers; no frame timed\n", name.c_str(),
+            std::fprintf(stderr, "%s: the surface could not make its %.0f MB of buffers; no frame timed\n", name.c_str(),
                          static_cast<double>(footprint) / (1 << 20));
             continue;
         }
