@@ -102,6 +102,8 @@ size_t viewFootprint(int width, int height) {
 #ifndef _WIN32
 static_assert(MemcpyTable::kClasses == standin::BlitTraffic::kBlockClasses, "one class of blocks a row of the table");
 
+bool bytesCounted() { return true; }
+
 TrafficMeter::TrafficMeter() : on_(true) { standin::countBlitTraffic(true); }
 TrafficMeter::~TrafficMeter() {
     if (on_) standin::countBlitTraffic(false);
@@ -124,6 +126,8 @@ FrameBytes TrafficMeter::stop(const MemcpyTable& table, int frames) {
     return f;
 }
 #else
+bool bytesCounted() { return false; }
+
 TrafficMeter::TrafficMeter() = default;
 TrafficMeter::~TrafficMeter() = default;
 FrameBytes TrafficMeter::stop(const MemcpyTable&, int) { return {}; }

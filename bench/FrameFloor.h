@@ -34,6 +34,9 @@ struct FrameBytes {
     double byKind[4] = {};  // needed: same format, mask into colour, colour conversion, into mono
 };
 
+// Whether this build's raster engine counts its bytes (the stand-in's does; Windows' GDI does not).
+bool bytesCounted();
+
 // Counting from construction to `stop`, which answers the figures per frame.
 class TrafficMeter {
 public:

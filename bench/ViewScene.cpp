@@ -108,9 +108,11 @@ public:
         out.median = t.median;
         out.mean = t.mean;
         // The bytes of as many frames more, counted apart from the timed ones.
-        benchfloor::TrafficMeter meter;
-        for (int f = 0; f < frames; ++f) frame();
-        out.bytes = meter.stop(table, frames);
+        if (benchfloor::bytesCounted()) {
+            benchfloor::TrafficMeter meter;
+            for (int f = 0; f < frames; ++f) frame();
+            out.bytes = meter.stop(table, frames);
+        }
         return out;
     }
 

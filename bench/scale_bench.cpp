@@ -213,7 +213,7 @@ public:
         }
         out.frame = refscene::summarise(frameTimes).median;
         out.frameMean = refscene::summarise(frameTimes).mean;
-        if (table && variant_ == Variant::Plain) {
+        if (table && variant_ == Variant::Plain && benchfloor::bytesCounted()) {
             benchfloor::TrafficMeter meter;
             for (int f = 0; f < frames; ++f) {
                 for (Body& b : bodies_) step(b);

@@ -187,10 +187,13 @@ int main(int argc, char** argv) {
             std::printf("scene_%s_full_recompose_mean%s %.4f ms\n", name, tail, full.mean);
             std::printf("scene_%s_speedup%s %.2f ratio\n", name, tail, full.median / incremental.median);
             // The floors, from runs of their own that count the bytes (the mean frame against the mean floor).
-            const Timing counted = run(scene, Compose::Incremental, Count::Bytes, &table);
-            const Timing countedFull = run(scene, Compose::Full, Count::Bytes, &table);
-            benchfloor::printFloor(std::string("scene_") + name + "_incremental" + tail, incremental.mean, counted.bytes, table);
-            benchfloor::printFloor(std::string("scene_") + name + "_full_recompose" + tail, full.mean, countedFull.bytes, table);
+            if (benchfloor::bytesCounted()) {
+                const Timing counted = run(scene, Compose::Incremental, Count::Bytes, &table);
+                const Timing countedFull = run(scene, Compose::Full, Count::Bytes, &table);
+                exact = exact && counted.exact && countedFull.exact;
+                benchfloor::printFloor(std::string("scene_") + name + "_incremental" + tail, incremental.mean, counted.bytes, table);
+                benchfloor::printFloor(std::string("scene_") + name + "_full_recompose" + tail, full.mean, countedFull.bytes, table);
+            }
         }
     }
     if (!exact) {
