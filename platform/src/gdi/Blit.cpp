@@ -349,9 +349,9 @@ GDI_HOT void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib&
     blitOther(b, dst, dstDc, src, srcDc, rop, conversion);
 }
 
-// What a blit needs and what the ways above move for it, the choice of way taken as blitRows
-// takes it: every way reads and writes only what the operation needs, but those that convert
-// through a row in between, which they write and read back.
+// What a blit needs, and what the way that blitRows takes for it moves: each way reads and writes
+// just what the operation needs, but those that convert through a row in between write that row
+// and read it back. (The vector loops' last, overlapping vector of a row is not counted.)
 __attribute__((noinline)) void noteTraffic(const Span& b, const Dib& dst, const Dib* src, Rop rop) {
     auto rowBytesOf = [&b](const Dib& dib, int x) -> uint64_t {
         return dib.bpp == 1 ? static_cast<uint64_t>(((x & 7) + b.width + 7) / 8)
