@@ -3,7 +3,6 @@
 // list timed on its own, up to the 32 767 sprites that the list's 16-bit count allows.
 #include "ScrollScene.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "HostSim.h"
+#include "PeerRandom.h"
 #include "ReferenceScene.h"
 #include "engine/CollisionMonitor.h"
 #include "engine/SpriteData.h"
@@ -22,7 +22,8 @@ namespace scalebench {
 namespace {
 
 using hostsim::Ref;
-using Clock = std::chrono::steady_clock;
+using benchpeer::Clock;
+using benchpeer::msSince;
 using tarnwick::SpriteData;
 using tarnwick::SurfaceData;
 
@@ -31,7 +32,6 @@ constexpr int kSpacing = 43;  // 250 lattice points per 800 x 600
 constexpr int kChanges = 1000;  // sprites changed, closed or made one at a time
 constexpr int kFewMoving = 50;
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 long gPairs = 0;
 void countPair(Ref, Ref, Ref) { ++gPairs; }

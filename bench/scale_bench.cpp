@@ -5,6 +5,7 @@
 // (counts: 250 1000 4000 16000; the discs scene runs its collide variant only).
 //   scale_bench --scene scroll [--frames N] [COUNT...]   (1000 4000 16000 32000: the view scrolling over still sprites)
 //   scale_bench --scene limit [--frames N] [COUNT...]    (4000 16000 32767: each part of a frame and of the list's changes)
+//   scale_bench --scene views [--frames N] [WxH...]      (800x600 to 7680x4320: a quarter of the sprites moving, against the floor)
 // The discs scene is the one of the pygame peer (anchors-perf/scale/pg_scale.py), sprite for sprite.
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameFloor.h"
 #include "HostSim.h"
 #include "PeerRandom.h"
 #include "ReferenceScene.h"
@@ -142,7 +144,8 @@ double pixelReadNs() {
 enum class Variant { Plain, Collide, Churn, ChurnPlain };
 
 struct Figures {
-    double frame = 0, pass = 0, pairs = 0, floorReads = 0, floorRereads = 0, rereadNs = 0;
+    double frame = 0, frameMean = 0, pass = 0, pairs = 0, floorReads = 0, floorRereads = 0, rereadNs = 0;
+    benchfloor::FrameBytes bytes;  // the plain frame's, over as many frames more
 };
 
 class Scene {
@@ -174,7 +177,7 @@ public:
 
     // Runs the frames and answers their medians (pairs: the mean); false when a pass's pairs differ
     // from the quadratic count.
-    bool run(int warmUp, int frames, Figures& out) {
+    bool run(int warmUp, int frames, Figures& out, const benchfloor::MemcpyTable* table = nullptr) {
         std::vector<double> frameTimes, passTimes;
         long pairs = 0, reads = 0, rereads = 0;
         std::vector<double> rereadTimes;
@@ -209,6 +212,15 @@ public:
             rereadTimes.push_back(rereadNs(monitor));
         }
         out.frame = refscene::summarise(frameTimes).median;
+        out.frameMean = refscene::summarise(frameTimes).mean;
+        if (table && variant_ == Variant::Plain && benchfloor::bytesCounted()) {
+            benchfloor::TrafficMeter meter;
+            for (int f = 0; f < frames; ++f) {
+                for (Body& b : bodies_) step(b);
+                host_.call(control_, "Update");
+            }
+            out.bytes = meter.stop(*table, frames);
+        }
         if (!passTimes.empty()) out.pass = refscene::summarise(passTimes).median;
         out.pairs = static_cast<double>(pairs) / frames;
         out.floorReads = static_cast<double>(reads) / frames;
@@ -353,8 +365,9 @@ private:
 };
 
 // One host at a time: each scene has its own, made and let go here.
-bool measure(bool discs, int count, Variant variant, int warmUp, int frames, Figures& out) {
-    return Scene(discs, count, variant).run(warmUp, frames, out);
+bool measure(bool discs, int count, Variant variant, int warmUp, int frames, Figures& out,
+             const benchfloor::MemcpyTable* table = nullptr) {
+    return Scene(discs, count, variant).run(warmUp, frames, out, table);
 }
 
 }  // namespace
@@ -363,19 +376,21 @@ int main(int argc, char** argv) {
     std::string scene = "all", variant = "all";
     int frames = 20;
     std::vector<int> counts;
+    std::vector<std::string> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
         else if (arg == "--variant" && i + 1 < argc) variant = argv[++i];
         else if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
-        else counts.push_back(std::atoi(argv[i]));
+        else sizes.push_back(arg), counts.push_back(std::atoi(argv[i]));
     }
+    if (scene == "views") return scalebench::runViewScene(sizes, frames);
     if (scene == "scroll") return scalebench::runScrollScene(counts, frames);
     if (scene == "limit") return scalebench::runLimitScene(counts, frames);
     if (counts.empty()) counts = {250, 1000, 4000, 16000};
     if (frames < 1 || (scene != "all" && scene != "mixed" && scene != "discs") ||
         (variant != "all" && variant != "plain" && variant != "collide" && variant != "churn" && variant != "churn_plain")) {
-        std::fprintf(stderr, "usage: scale_bench [--scene mixed|discs|scroll|limit|all] [--variant plain|collide|churn|churn_plain|all] [--frames N] [COUNT...]\n");
+        std::fprintf(stderr, "usage: scale_bench [--scene mixed|discs|scroll|limit|views|all] [--variant plain|collide|churn|churn_plain|all] [--frames N] [COUNT...]\n");
         return 2;
     }
     auto wanted = [&](const char* name) { return variant == "all" || variant == name; };
@@ -385,10 +400,17 @@ int main(int argc, char** argv) {
         std::printf("%s %.6g %s\n", name.c_str(), value, unit);
         std::fflush(stdout);
     };
+    // memcpy over the view's buffers, for the plain frames' floors.
+    benchfloor::MemcpyTable table;
+    if (scene != "discs" && wanted("plain")) {
+        table = benchfloor::measureMemcpy(benchfloor::viewFootprint(kViewWidth, kViewHeight));
+        benchfloor::printMemcpyTable(table);
+    }
     // The figures of one variant: its frame, and for one that detects collisions its pass and what
     // an exact pass must read.
     auto report = [&](const std::string& prefix, const Figures& f, bool detects) {
         print(prefix + "_frame", f.frame, "ms");
+        if (f.bytes.counted) benchfloor::printFloor(prefix + "_frame", f.frameMean, f.bytes, table);
         if (!detects) return;
         print(prefix + "_pass", f.pass, "ms");
         print(prefix + "_pairs", f.pairs, "pairs");
@@ -409,7 +431,7 @@ int main(int argc, char** argv) {
         for (const auto& v : variants) {
             if (scene == "discs" || !wanted(v.name)) continue;
             Figures f;
-            if (!measure(false, n, v.variant, 3, frames, f)) return 1;
+            if (!measure(false, n, v.variant, 3, frames, f, &table)) return 1;
             report("scale_" + at + "_" + v.name, f, v.detects);
         }
         if (scene != "mixed") {

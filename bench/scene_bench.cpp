@@ -15,6 +15,7 @@
 #include <standin/extras.h>  // the choice of row loops
 #endif
 
+#include "FrameFloor.h"
 #include "HostSim.h"
 #include "ReferenceScene.h"
 #include "engine/SpriteData.h"
@@ -53,12 +54,16 @@ uint32_t screenCrc(hostsim::Host& host) {
 struct Timing {
     double median, mean;
     bool exact;
+    benchfloor::FrameBytes bytes;  // a counting run's
 };
 
 enum class Compose { Incremental, Full };
+enum class Count { Off, Bytes };
 
-// One variant from its own fresh setup: a new host, surface and sprites.
-Timing run(const Scene& scene, Compose compose) {
+// One variant from its own fresh setup: a new host, surface and sprites. Counting, it gives the
+// bytes of the timed frames (its times are not reported: the counting is not free).
+Timing run(const Scene& scene, Compose compose, Count count = Count::Off,
+           const benchfloor::MemcpyTable* table = nullptr) {
     hostsim::Host host;
     Ref control = refscene::openSurface(host, [](Ref) {});
     std::vector<refscene::Sprite> sprites = refscene::addSprites(host, control, scene.count);
@@ -81,7 +86,9 @@ Timing run(const Scene& scene, Compose compose) {
 
     std::vector<double> times;
     bool exact = true;
+    std::unique_ptr<benchfloor::TrafficMeter> meter;
     for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame == kWarmUp && count == Count::Bytes) meter.reset(new benchfloor::TrafficMeter);
         auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < sprites.size(); i += static_cast<size_t>(scene.moveEvery)) {
             refscene::step(sprites[i]);
@@ -101,9 +108,11 @@ Timing run(const Scene& scene, Compose compose) {
             }
         }
     }
+    benchfloor::FrameBytes bytes;
+    if (meter) bytes = meter->stop(*table, kFrames - kWarmUp);
     host.behave(control, host::kCloseSlot);
     const refscene::Timing t = refscene::summarise(times);
-    return {t.median, t.mean, exact};
+    return {t.median, t.mean, exact, bytes};
 }
 
 #ifndef _WIN32
@@ -152,6 +161,9 @@ int main(int argc, char** argv) {
 #else
     if (!loops.empty()) return usage();
 #endif
+    // memcpy over the scene's buffers, for the floors.
+    const benchfloor::MemcpyTable table = benchfloor::measureMemcpy(benchfloor::viewFootprint(kWidth, kHeight));
+    benchfloor::printMemcpyTable(table);
     bool exact = true;
     for (const std::string& variant : variants) {
 #ifndef _WIN32
@@ -174,6 +186,14 @@ int main(int argc, char** argv) {
             std::printf("scene_%s_full_recompose_median%s %.4f ms\n", name, tail, full.median);
             std::printf("scene_%s_full_recompose_mean%s %.4f ms\n", name, tail, full.mean);
             std::printf("scene_%s_speedup%s %.2f ratio\n", name, tail, full.median / incremental.median);
+            // The floors, from runs of their own that count the bytes (the mean frame against the mean floor).
+            if (benchfloor::bytesCounted()) {
+                const Timing counted = run(scene, Compose::Incremental, Count::Bytes, &table);
+                const Timing countedFull = run(scene, Compose::Full, Count::Bytes, &table);
+                exact = exact && counted.exact && countedFull.exact;
+                benchfloor::printFloor(std::string("scene_") + name + "_incremental" + tail, incremental.mean, counted.bytes, table);
+                benchfloor::printFloor(std::string("scene_") + name + "_full_recompose" + tail, full.mean, countedFull.bytes, table);
+            }
         }
     }
     if (!exact) {

@@ -34,6 +34,26 @@ WINGDIAPI const char* rowLoopsInUse();
 // without them: useRowLoops (RowLoops::Plain), and back to RowLoops::Best.
 WINGDIAPI void allowByteShuffles(bool allowed);
 
+// The bytes that BitBlt reads and writes, for benchmarks: counted only while switched on (off, the
+// default, costs one test a blit). Per blit, after clipping: what its operation needs (the source
+// rows, the destination where the operation reads it, the destination written) and what the raster
+// engine moved for it, which adds the rows it converts through in between where it takes such a way.
+enum class BlitKind { SameFormat, MonoIntoColour, ColourConversion, IntoMono };
+constexpr int kBlitKinds = 4;
+struct BlitTraffic {
+    // Class k holds the blits whose block (a destination row; the whole rectangle where one copy
+    // moves it in one piece) has 2^k to 2^(k+1) - 1 bytes; the last class all longer ones too.
+    static constexpr int kBlockClasses = 24;
+    uint64_t blits = 0;
+    uint64_t neededBytes = 0;
+    uint64_t movedBytes = 0;
+    uint64_t neededByBlock[kBlockClasses] = {};
+    uint64_t neededByKind[kBlitKinds] = {};
+};
+// On: the counts start from zero. Off: they stop (and read as zero).
+WINGDIAPI void countBlitTraffic(bool on);
+WINGDIAPI BlitTraffic blitTraffic();
+
 // Added to the clock at the start of every PeekMessageA call, so that a run loop sees exactly this
 // much simulated time pass per turn without waiting on the wall clock. 0, the default, adds nothing.
 WINGDIAPI void setTicksPerPeekMessage(DWORD ticks);

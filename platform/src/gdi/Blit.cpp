@@ -7,6 +7,7 @@
 #include "Loops.h"
 #include "Objects.h"
 #include "Rop.h"
+#include "Traffic.h"
 
 #define GDI_HOT inline __attribute__((always_inline))
 
@@ -348,6 +349,50 @@ GDI_HOT void blitRows(const Span& b, const Dib& dst, const Dc& dstDc, const Dib&
     blitOther(b, dst, dstDc, src, srcDc, rop, conversion);
 }
 
+// What a blit needs, and what the way that blitRows takes for it moves: each way reads and writes
+// just what the operation needs, but those that convert through a row in between write that row
+// and read it back. (The vector loops' last, overlapping vector of a row is not counted.)
+__attribute__((noinline)) void noteTraffic(const Span& b, const Dib& dst, const Dib* src, Rop rop) {
+    auto rowBytesOf = [&b](const Dib& dib, int x) -> uint64_t {
+        return dib.bpp == 1 ? static_cast<uint64_t>(((x & 7) + b.width + 7) / 8)
+                            : static_cast<uint64_t>(b.width) * static_cast<uint64_t>(dib.bpp / 8);
+    };
+    const uint64_t rows = static_cast<uint64_t>(b.height);
+    const uint64_t dstRow = rowBytesOf(dst, b.dstX);
+    const bool readsDst = (rop.table & 5u) != ((rop.table >> 1) & 5u);
+    const uint64_t srcRow = src ? rowBytesOf(*src, b.srcX) : 0;
+    const uint64_t needed = rows * (srcRow + (readsDst ? dstRow : 0) + dstRow);
+    if (!src) {
+        noteBlit(standin::BlitKind::SameFormat, needed, dstRow, 0);
+        return;
+    }
+    const Conversion conversion = chooseConversion(dst, *src);
+    const bool within = dst.topRow == src->topRow;
+    uint64_t extraPerRow = 0, block = dstRow;
+    standin::BlitKind kind = standin::BlitKind::SameFormat;
+    if (dst.bpp == 1) {
+        kind = standin::BlitKind::IntoMono;
+        const bool direct = conversion == Conversion::Raw && (b.srcX & 7) == (b.dstX & 7) && !within;
+        if (!direct) extraPerRow = 2 * dstRow;
+        if (conversion == Conversion::Colours) extraPerRow += 8 * static_cast<uint64_t>(b.width);
+    } else if (conversion == Conversion::MonoExpand) {
+        kind = standin::BlitKind::MonoIntoColour;
+    } else if (conversion == Conversion::Raw) {
+        if (!within && rop.isCopy() && dst.stride == src->stride && static_cast<uint64_t>(rowBytes(dst)) == dstRow)
+            block = dstRow * rows;
+        else if (within && b.dstY == b.srcY && !rop.isCopy())
+            extraPerRow = 2 * dstRow;
+    } else {
+        kind = standin::BlitKind::ColourConversion;
+        if (!colourLoop(dst, *src, rop)) {
+            const bool tableToTable = dst.bpp == 8 && src->bpp <= 8;
+            if (!tableToTable) extraPerRow = 8 * static_cast<uint64_t>(b.width);
+            if (tableToTable || dst.bpp != 32) extraPerRow += 2 * dstRow;
+        }
+    }
+    noteBlit(kind, needed, block, extraPerRow * rows);
+}
+
 }  // namespace
 
 }  // namespace gdi
@@ -371,6 +416,7 @@ extern "C" BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc,
     Span span;
     if (!clip(x, y, cx, cy, x1, y1, dstDib, srcDib, &span)) return TRUE;
     if (dst->bounds.enabled) addBounds(*dst, span.dstX, span.dstY, span.width, span.height);
+    if (__builtin_expect(trafficCounted, 0)) noteTraffic(span, dstDib, srcDib, rop);
     if (src)
         blitRows(span, dstDib, *dst, *srcDib, *src, rop);
     else
