@@ -4,7 +4,6 @@
 # manager's close, in the middle of a run paced by the clock, ends the demo cleanly.
 # usage: windows_live_window.sh WINE_RUN DEMO.exe
 run=$1 demo=$2
-XWINDOW_DISPLAYS=${XWINDOW_DISPLAYS:-"61 62 63 64 65 66 67 68 69"}
 . "$(dirname "$0")/../xwindow/xwindow.sh"
 title="Tarnwick demo"
 lines() { tr -d '\r' <"$dir/$1.log"; }

@@ -26,10 +26,7 @@ y=$(sed -n 's/^[0-9]* frames; the view ends at (\([0-9-]*\), \([0-9-]*\)).*/\2/p
 import -window "$title" "$dir/screen.png" || { echo "FAILED: no screenshot of the window"; exit 1; }
 "$diff" "$dir/screen.png" "$dir/last.png" || { echo "FAILED: the held window does not show the last frame as saved"; exit 1; }
 "$close" "$title" || exit 1
-finish $pid
-status=$?
-[ $status -eq 0 ] || { cat "$dir/steer.log"; echo "FAILED: the program exited with $status"; exit 1; }
-grep -q "^window closed" "$dir/steer.log" || { cat "$dir/steer.log"; echo "FAILED: the held window did not see its close"; exit 1; }
+ends_cleanly $pid "$dir/steer.log" "^window closed" "the held window closed"
 
 # Closed in the middle of a run: the controls close with the window, Run returns, and all is given back.
 "$play" "$examples/tilemap.lua" --frames 1000000 >"$dir/closed.log" 2>&1 &
@@ -38,11 +35,7 @@ wait_for "^live window open" "$dir/closed.log" $pid
 # The first frame shows inside Run: closed before it, the window would close the surface before its Run.
 wait_drawn "$title" "$dir/closed.log" $pid
 "$close" "$title" || exit 1
-finish $pid
-status=$?
-[ $status -eq 0 ] || { cat "$dir/closed.log"; echo "FAILED: the program exited with $status after its window closed mid-run"; exit 1; }
-grep -q "^[1-9][0-9]* frames; the window was closed$" "$dir/closed.log" ||
-  { cat "$dir/closed.log"; echo "FAILED: the surface did not close with its window"; exit 1; }
+ends_cleanly $pid "$dir/closed.log" "^[1-9][0-9]* frames; the window was closed$" "the window closed mid-run"
 
 # A click in the window is a click to the run loop: with ClickToStop, an endless Run ends.
 cat >"$dir/click.lua" <<'EOF'
