@@ -1,7 +1,8 @@
 #!/bin/sh
 # The scripting host's live window under Xvfb: the real keyboard steers the tile map through
 # KeyTest, Escape ends it, the held window shows what the program saved of its last frame, and
-# closing the window in the middle of a run ends the program cleanly.
+# closing the window in the middle of a run, or before the program has made its surface, ends the
+# program cleanly.
 # usage: live_window.sh PLAY PICTURE_DIFF WINDOW_KEYS WINDOW_CLOSE EXAMPLES
 set -u
 play=$1 diff=$2 keys=$3 close=$4 examples=$5
@@ -60,4 +61,15 @@ status=$?
 [ $status -eq 0 ] && grep -q "^Run ended by the click" "$dir/click.log" ||
   { cat "$dir/click.log"; echo "FAILED: a click in the window did not end Run (status $status)"; exit 1; }
 
-echo "the live window's keyboard steers the tile map, it shows the last frame, a click in it stops Run, and its close ends the program cleanly"
+# Closed before the program made its surface: the program ends there, quietly, with status 0 and
+# one line on standard error that says so.
+"$play" "$(dirname "$0")/closed_early.lua" "$dir/closed-early" >"$dir/early.log" 2>"$dir/early.err" &
+pid=$!
+wait_for "^waiting for the close" "$dir/early.log" $pid
+"$close" "Closed early" || exit 1
+touch "$dir/closed-early"
+ends_cleanly $pid "$dir/early.err" "^tarnwick_play: the window was closed, which ended the program" "the window closed before the first surface"
+[ "$(wc -l <"$dir/early.err")" -eq 1 ] && ! grep -q "went on" "$dir/early.log" ||
+  { cat "$dir/early.log" "$dir/early.err"; echo "FAILED: more than the one line of notice, or the program went on"; exit 1; }
+
+echo "the live window's keyboard steers the tile map, it shows the last frame, a click in it stops Run, and its close ends the program cleanly, before its first surface too"
