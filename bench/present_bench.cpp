@@ -110,6 +110,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kTurns; ++i) pumpOne();
     };
     const double turnAlone = timeRounds(rounds, turns) / kTurns;
+    // What KeyTest reads, a call each, without and with the window.
+    auto keyStates = [&](int) {
+        BYTE state[256];
+        for (int i = 0; i < kTurns; ++i) GetKeyboardState(state);
+    };
+    const double keyStateAlone = timeRounds(rounds, keyStates) / kTurns;
     HWND window = openWindow();
     if (!window) {
         std::fprintf(stderr, "present_bench: no window on this display\n");
@@ -154,6 +160,7 @@ int main(int argc, char** argv) {
         ReleaseDC(window, dc);
     });
     const double turnWithWindow = timeRounds(rounds, turns) / kTurns;
+    const double keyStateWithWindow = timeRounds(rounds, keyStates) / kTurns;
 
     // The pieces of a frame's presentation in the window, each alone: the context asked for and given
     // back; a cell copied through a context held meanwhile; a cell copied through its own context
@@ -178,6 +185,17 @@ int main(int argc, char** argv) {
         for (int c = 0; c < cells; ++c) {
             HDC dc = GetDC(window);
             cellAt(dc, c);
+            ReleaseDC(window, dc);
+        }
+    }) / cells;
+    // As the host simulator takes a copy: the bounds of what it touched collected on the context.
+    const double cellHostWay = timeRounds(rounds, [&](int) {
+        for (int c = 0; c < cells; ++c) {
+            HDC dc = GetDC(window);
+            SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
+            cellAt(dc, c);
+            RECT touched;
+            GetBoundsRect(dc, &touched, DCB_RESET);
             ReleaseDC(window, dc);
         }
     }) / cells;
@@ -214,11 +232,14 @@ int main(int argc, char** argv) {
     std::printf("view_copy_window_without_turn %.4f ms\n", windowWholeNoTurn);
     std::printf("turn_without_window %.4f ms\n", turnAlone);
     std::printf("turn_with_window %.4f ms\n", turnWithWindow);
+    std::printf("key_state_without_window %.4f ms\n", keyStateAlone);
+    std::printf("key_state_with_window %.4f ms\n", keyStateWithWindow);
     std::printf("context_get_release %.4f ms\n", contextAlone);
     std::printf("cell_copy_memory_alone %.4f ms\n", cellMemoryAlone);
     std::printf("cell_copy_held_context %.4f ms\n", cellHeldContext);
     std::printf("cell_copy_own_context %.4f ms\n", cellOwnContext);
     std::printf("cell_copy_own_context_gdiflush %.4f ms\n", cellOwnContextFlushed);
+    std::printf("cell_copy_own_context_with_bounds %.4f ms\n", cellHostWay);
     std::printf("frame_%d_cells %.4f ms\n", kFrameCells, frameCopiesAlone);
     std::printf("frame_%d_cells_then_turn %.4f ms\n", kFrameCells, frameWithTurn);
     std::printf("turn_after_frame %.4f ms\n", frameWithTurn - frameCopiesAlone);

@@ -61,4 +61,4 @@ measure memory --no-window
 measure window
 measure memory --no-window
 measure window
-"$root/cmake/wine-run" "$bin/present_bench.exe" --rounds 40 | tr -d '\r'
+"$root/cmake/wine-run" "$bin/present_bench.exe" --rounds "${ROUNDS:-40}" | tr -d '\r'
