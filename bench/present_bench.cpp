@@ -1,7 +1,8 @@
 // The presentation's copies on Windows: a frame's cells and a whole view copied from a DIB section into
 // a top-level window on the screen, against the same copies into a memory DIB as the host's memory
 // window takes them; each copy followed by one PeekMessageA, as the run loop's turn does. And the
-// turn alone, an empty PeekMessageA, before the window is made and while it is on the screen.
+// turn alone, an empty PeekMessageA, before the window is made and while it is on the screen; and the
+// pieces of a frame's presentation in the window, each alone.
 #include <windows.h>
 
 #include <algorithm>
@@ -109,6 +110,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kTurns; ++i) pumpOne();
     };
     const double turnAlone = timeRounds(rounds, turns) / kTurns;
+    // What KeyTest reads, a call each, without and with the window.
+    auto keyStates = [&](int) {
+        BYTE state[256];
+        for (int i = 0; i < kTurns; ++i) GetKeyboardState(state);
+    };
+    const double keyStateAlone = timeRounds(rounds, keyStates) / kTurns;
     HWND window = openWindow();
     if (!window) {
         std::fprintf(stderr, "present_bench: no window on this display\n");
@@ -153,6 +160,69 @@ int main(int argc, char** argv) {
         ReleaseDC(window, dc);
     });
     const double turnWithWindow = timeRounds(rounds, turns) / kTurns;
+    const double keyStateWithWindow = timeRounds(rounds, keyStates) / kTurns;
+
+    // The pieces of a frame's presentation in the window, each alone: the context asked for and given
+    // back; a cell copied through a context held meanwhile; a cell copied through its own context
+    // (the host's way: one fresh context per copy); the same followed by GdiFlush.
+    constexpr int kPairs = 200;
+    const double contextAlone = timeRounds(rounds, [&](int) {
+        for (int i = 0; i < kPairs; ++i) ReleaseDC(window, GetDC(window));
+    }) / kPairs;
+    auto cellAt = [&](HDC dc, int c) {
+        const int x = c % columns * kCell, y = c / columns * kCell;
+        BitBlt(dc, x, y, kCell, std::min(kCell, kHeight - y), source.dc, x, y, SRCCOPY);
+    };
+    const double cellMemoryAlone = timeRounds(rounds, [&](int) {
+        for (int c = 0; c < cells; ++c) cellAt(memory.dc, c);
+    }) / cells;
+    const double cellHeldContext = timeRounds(rounds, [&](int) {
+        HDC dc = GetDC(window);
+        for (int c = 0; c < cells; ++c) cellAt(dc, c);
+        ReleaseDC(window, dc);
+    }) / cells;
+    const double cellOwnContext = timeRounds(rounds, [&](int) {
+        for (int c = 0; c < cells; ++c) {
+            HDC dc = GetDC(window);
+            cellAt(dc, c);
+            ReleaseDC(window, dc);
+        }
+    }) / cells;
+    // As the host simulator takes a copy: the bounds of what it touched collected on the context.
+    const double cellHostWay = timeRounds(rounds, [&](int) {
+        for (int c = 0; c < cells; ++c) {
+            HDC dc = GetDC(window);
+            SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
+            cellAt(dc, c);
+            RECT touched;
+            GetBoundsRect(dc, &touched, DCB_RESET);
+            ReleaseDC(window, dc);
+        }
+    }) / cells;
+    const double cellOwnContextFlushed = timeRounds(rounds, [&](int) {
+        for (int c = 0; c < cells; ++c) {
+            HDC dc = GetDC(window);
+            cellAt(dc, c);
+            ReleaseDC(window, dc);
+            GdiFlush();
+        }
+    }) / cells;
+    // A frame as the demo makes one: eight cells, each through its own context, then the run loop's
+    // one turn, which finds the window's copies waiting to be sent to the screen; against the eight
+    // copies alone, the difference is what the turn costs after a frame.
+    constexpr int kFrameCells = 8;
+    auto frameCopies = [&](int r) {
+        for (int k = 0; k < kFrameCells; ++k) {
+            HDC dc = GetDC(window);
+            cellAt(dc, (r * kFrameCells + k) % cells);
+            ReleaseDC(window, dc);
+        }
+    };
+    const double frameCopiesAlone = timeRounds(rounds, frameCopies);
+    const double frameWithTurn = timeRounds(rounds, [&](int r) {
+        frameCopies(r);
+        pumpOne();
+    });
     GdiFlush();
 
     std::printf("cell_copy_memory %.4f ms\n", memoryCells);
@@ -162,6 +232,17 @@ int main(int argc, char** argv) {
     std::printf("view_copy_window_without_turn %.4f ms\n", windowWholeNoTurn);
     std::printf("turn_without_window %.4f ms\n", turnAlone);
     std::printf("turn_with_window %.4f ms\n", turnWithWindow);
+    std::printf("key_state_without_window %.4f ms\n", keyStateAlone);
+    std::printf("key_state_with_window %.4f ms\n", keyStateWithWindow);
+    std::printf("context_get_release %.4f ms\n", contextAlone);
+    std::printf("cell_copy_memory_alone %.4f ms\n", cellMemoryAlone);
+    std::printf("cell_copy_held_context %.4f ms\n", cellHeldContext);
+    std::printf("cell_copy_own_context %.4f ms\n", cellOwnContext);
+    std::printf("cell_copy_own_context_gdiflush %.4f ms\n", cellOwnContextFlushed);
+    std::printf("cell_copy_own_context_with_bounds %.4f ms\n", cellHostWay);
+    std::printf("frame_%d_cells %.4f ms\n", kFrameCells, frameCopiesAlone);
+    std::printf("frame_%d_cells_then_turn %.4f ms\n", kFrameCells, frameWithTurn);
+    std::printf("turn_after_frame %.4f ms\n", frameWithTurn - frameCopiesAlone);
     std::printf("cell_ratio %.2f x\n", windowCells / memoryCells);
     std::printf("view_ratio %.2f x\n", windowWhole / memoryWhole);
 

@@ -125,6 +125,12 @@ public:
         if (host_.windowClosedByUser()) result_.closedByWindow = true;
         result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result_.frames = frame_;
+        result_.spritesAtEnd = sparkle_ ? 1 : 0;
+        for (const auto& a : actors_) result_.spritesAtEnd += a->alive;
+        drainDebugOutput();
+        // Before anything is let go: a window that repaints meanwhile (uncovered, restored) has
+        // the open control redraw the last frame.
+        if (failure_.empty() && listener_.ended) listener_.ended(result_);
         tearDown();
         if (!failure_.empty()) throw std::runtime_error(failure_);
         return std::move(result_);
@@ -205,8 +211,6 @@ private:
     }
 
     void tearDown() {
-        result_.spritesAtEnd = sparkle_ ? 1 : 0;
-        for (const auto& a : actors_) result_.spritesAtEnd += a->alive;
         // Unless the host's own window closed it already.
         if (host_.object(control_)->open) host_.behave(control_, host::kCloseSlot);
         releaseSprites();

@@ -47,12 +47,15 @@ struct GameResult {
 };
 
 // What the game reports as it goes: a frame done (for the progress line, with the control for a
-// look inside), each new line of the debugger output, and the window's pixels (0xRRGGBB, row by
-// row) every snapshotEvery frames.
+// look inside), each new line of the debugger output, the window's pixels (0xRRGGBB, row by row)
+// every snapshotEvery frames, and the end of the game, played to its end or to the window's close,
+// while its control is still open (so that a window held then shows the last frame when it
+// repaints; its close closes the control). Not at the end of a game that failed.
 struct GameListener {
     std::function<void(int frame, const GameResult& soFar, hostsim::Ref control)> frame;
     std::function<void(const std::string& line)> debugLine;
     std::function<void(int frame, const std::vector<uint32_t>& pixels)> snapshot;
+    std::function<void(const GameResult& result)> ended;
 };
 
 // Plays the game on the host's window (opened here, 640 x 480) with both plug-ins loaded. Every

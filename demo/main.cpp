@@ -129,6 +129,34 @@ private:
     char line_[160] = "";
 };
 
+// The summary of a game played, and the contact sheet of its snapshots.
+void summarise(const Options& options, const demo::GameResult& result, demo::Snapshots& snapshots) {
+    const std::string sheet = snapshots.writeSheet();
+    const double perFrame = result.frames ? static_cast<double>(result.windowCopies) / result.frames : 0;
+    std::printf("\n%d frames in %.2f s: %.1f frames per second at FrameSpeed %d%s\n", result.frames, result.seconds,
+                result.seconds > 0 ? result.frames / result.seconds : 0.0, options.game.frameSpeed,
+                result.closedByWindow ? " (the window was closed)" : "");
+    std::printf("collisions: %d events; %d contacts begun: %d gems taken, %d bounces, %d hits on the player\n",
+                result.collisionEvents, result.contacts, result.gemsTaken, result.bounces, result.hits);
+    std::printf("sprites: %d at the start, %d at the end; %d made and %d closed during the run\n", result.spritesAtStart,
+                result.spritesAtEnd, result.spritesMade, result.spritesClosed);
+    if (result.reopened) std::printf("the control was closed and opened again %d times\n", result.reopened);
+    std::printf("screen: %.1f of the view's %d cells presented per frame, in %.2f copies to the window per frame"
+                " (one of the whole view in each of the %d frames after a scroll)\n",
+                result.frames ? static_cast<double>(result.cellsPresented) / result.frames : 0.0, result.viewCells, perFrame,
+                result.scrolledFrames);
+    std::printf("debugger output: %d lines through DrelboString, one per frame with collision news\n", result.burstLines);
+    if (sheet.empty()) {
+        std::printf("no snapshots (fewer than %d frames)\n", options.game.snapshotEvery);
+    } else {
+        std::printf("snapshots: %d PNG files of the window in %s\n", snapshots.taken(),
+                    std::filesystem::absolute(options.out).string().c_str());
+        std::printf("contact sheet: %s\n", std::filesystem::absolute(sheet).string().c_str());
+    }
+    if (const long peak = demo::peakResidentKb(); peak >= 0) std::printf("memory: %ld kB resident at the most\n", peak);
+    std::fflush(stdout);
+}
+
 int run(const Options& options) {
     hostsim::Host host;
     for (const char* plugin : {"tarnwick", "quorlin"}) {
@@ -157,44 +185,24 @@ int run(const Options& options) {
     listener.frame = [&](int frame, const demo::GameResult& r, hostsim::Ref) { progress.frame(frame, r); };
     listener.debugLine = [&](const std::string& line) { progress.above("debugger: " + line); };
     listener.snapshot = [&](int frame, const std::vector<uint32_t>& pixels) { snapshots.take(frame, pixels); };
-    demo::GameResult result = demo::playGame(host, options.game, window.get(), listener);
-    progress.end();
-    const std::string sheet = snapshots.writeSheet();
-
-    const double perFrame = result.frames ? static_cast<double>(result.windowCopies) / result.frames : 0;
-    std::printf("\n%d frames in %.2f s: %.1f frames per second at FrameSpeed %d%s\n", result.frames, result.seconds,
-                result.seconds > 0 ? result.frames / result.seconds : 0.0, options.game.frameSpeed,
-                result.closedByWindow ? " (the window was closed)" : "");
-    std::printf("collisions: %d events; %d contacts begun: %d gems taken, %d bounces, %d hits on the player\n",
-                result.collisionEvents, result.contacts, result.gemsTaken, result.bounces, result.hits);
-    std::printf("sprites: %d at the start, %d at the end; %d made and %d closed during the run\n", result.spritesAtStart,
-                result.spritesAtEnd, result.spritesMade, result.spritesClosed);
-    if (result.reopened) std::printf("the control was closed and opened again %d times\n", result.reopened);
-    std::printf("screen: %.1f of the view's %d cells presented per frame, in %.2f copies to the window per frame"
-                " (one of the whole view in each of the %d frames after a scroll)\n",
-                result.frames ? static_cast<double>(result.cellsPresented) / result.frames : 0.0, result.viewCells, perFrame,
-                result.scrolledFrames);
-    std::printf("debugger output: %d lines through DrelboString, one per frame with collision news\n", result.burstLines);
-    if (sheet.empty()) {
-        std::printf("no snapshots (fewer than %d frames)\n", options.game.snapshotEvery);
-    } else {
-        std::printf("snapshots: %d PNG files of the window in %s\n", snapshots.taken(),
-                    std::filesystem::absolute(options.out).string().c_str());
-        std::printf("contact sheet: %s\n", std::filesystem::absolute(sheet).string().c_str());
-    }
-
-    if (const long peak = demo::peakResidentKb(); peak >= 0) std::printf("memory: %ld kB resident at the most\n", peak);
+    listener.ended = [&](const demo::GameResult& result) {
+        progress.end();
+        summarise(options, result, snapshots);
+        // The control is open while the window holds, so that the window's repaints show the frame.
+        if (window && options.hold && !result.closedByWindow) {
+            std::printf("the window holds frame %d; close it to end\n", result.frames);
+            std::fflush(stdout);
+            window->waitForClose();
+            std::printf("window closed\n");
+            std::fflush(stdout);
+        }
+    };
+    demo::playGame(host, options.game, window.get(), listener);
 
     const std::string held = host.report();
     if (!held.empty()) {
         std::fprintf(stderr, "tarnwick_demo: the host simulator reports what was not given back:\n%s", held.c_str());
         return 1;
-    }
-    if (window && options.hold && !result.closedByWindow) {
-        std::printf("the window holds frame %d; close it to end\n", result.frames);
-        std::fflush(stdout);
-        window->waitForClose();
-        std::printf("window closed\n");
     }
     return 0;
 }

@@ -35,6 +35,9 @@ struct Box {
     const char* closedWhy;
 };
 constexpr uint32_t kBoxTag = 0x7A4B0C11;
+// Why a control closed with the live window refuses its use; also how an error is known to come only
+// from the user's close.
+constexpr char kClosedWithWindow[] = "was closed with the live window";
 
 // What a name of an object's class means in Lua: methods are functions in the same table.
 struct Member {
@@ -100,6 +103,7 @@ struct LuaHost::Impl {
     uint64_t clickSerial = 0;
 
     std::unique_ptr<livewindow::LiveWindow> live;
+    bool closedByUser = false;  // the user closed the live window
     int shownRequests = -1;
     int idleRequests = -1;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now(), lastPoll;

@@ -61,6 +61,9 @@ public:
     // While the live window is open, waits until it is closed.
     void waitForWindowClose();
     bool liveWindowOpen() const;
+    // Whether the error that ended a script came only from the user's close of the live window: the
+    // script used a control that closed with it.
+    bool endedByWindowClose(const std::string& error) const;
 
     // Ctrl-C: ends a Run under way, or the script's Lua code, with the Lua error "interrupted" and
     // its traceback. Only sets flags, so a signal handler may call it.

@@ -128,7 +128,12 @@ int main(int argc, char** argv) {
             gInterruptible = lua.get();
             std::signal(SIGINT, onInterrupt);
             const bool ran = lua->runFile(script, error);
-            if (!ran) {
+            if (!ran && lua->endedByWindowClose(error)) {
+                // Closing the window is how a user ends a game: no fault of the script's, and no traceback.
+                std::fflush(stdout);
+                std::fprintf(stderr, "tarnwick_play: the window was closed, which ended the program (%s)\n",
+                             error.substr(0, error.find('\n')).c_str());
+            } else if (!ran) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "tarnwick_play: %s\n", error.c_str());
                 status = 1;

@@ -102,6 +102,8 @@ int construct(lua_State* L) {
         watchFrames(I, ref);
     }
     pushRef(L, ref, true);
+    // Made after the user closed the live window, which ended the program: its first use says so.
+    if (cls->isControl && I.closedByUser) I.closeControl(ref, kClosedWithWindow);
     I.afterCall(L);
     if (given == 1) {
         // In a fixed order whatever the table's: the placement, then the properties and events as registered.

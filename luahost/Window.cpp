@@ -29,7 +29,10 @@ void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::s
     }
     // The host's own window (Windows) has closed its controls when this runs: the script's
     // boxes of them refuse any further use from here on, inside a Run too.
-    host.onWindowClosed([this] { closeAllControls("was closed with the live window"); });
+    host.onWindowClosed([this] {
+        closedByUser = true;
+        closeAllControls(kClosedWithWindow);
+    });
     live->onKey = [this](int virtualKey, bool down) { host.setKey(virtualKey, down); };
     // A press and its release can both come between two turns of a loop: the press is held
     // until a turn has seen it, as host.click holds it.
@@ -40,6 +43,8 @@ void LuaHost::Impl::openWindow(lua_State* S, int width, int height, const std::s
     live->setOverlay(std::make_unique<livewindow::FrameOverlay>(host), options.overlay);
     std::printf("live window open: the keyboard plays\n");
     std::fflush(stdout);
+    // Shown and its first events taken at once: natively a close that came before them would be lost.
+    presentLive(true);
 }
 
 void LuaHost::Impl::presentLive(bool force) {
@@ -59,12 +64,13 @@ void LuaHost::Impl::presentLive(bool force) {
 
 void LuaHost::Impl::windowClosed() {
     live.reset();
+    closedByUser = true;
     // Its controls close with it; inside a run loop, at the loop's next turn.
     if (depth == 0) {
-        closeAllControls("was closed with the live window");
+        closeAllControls(kClosedWithWindow);
         return;
     }
-    host.post([this] { closeAllControls("was closed with the live window"); });
+    host.post([this] { closeAllControls(kClosedWithWindow); });
 }
 
 // Natively the clock's hook shows the live window at every turn of a loop; on Windows no hook sees
@@ -105,5 +111,9 @@ void LuaHost::waitForWindowClose() {
 }
 
 bool LuaHost::liveWindowOpen() const { return impl_->liveOpen(); }
+
+bool LuaHost::endedByWindowClose(const std::string& error) const {
+    return impl_->closedByUser && error.find(kClosedWithWindow) != std::string::npos;
+}
 
 }  // namespace luahost

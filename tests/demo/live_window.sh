@@ -14,21 +14,14 @@ grep -q "^live window open" "$dir/held.log" || { cat "$dir/held.log"; echo "FAIL
 import -window "$title" "$dir/screen.png" || { echo "FAILED: no screenshot of the window"; exit 1; }
 "$diff" "$dir/screen.png" "$dir/held/frame-0090.png" || { echo "FAILED: the window does not show frame 90 as its PNG does"; exit 1; }
 "$close" "$title" || exit 1
-finish $pid
-status=$?
-[ $status -eq 0 ] || { cat "$dir/held.log"; echo "FAILED: the demo exited with $status after its window closed"; exit 1; }
-grep -q "^window closed" "$dir/held.log" || { cat "$dir/held.log"; echo "FAILED: the held window did not see its close"; exit 1; }
+ends_cleanly $pid "$dir/held.log" "^window closed" "the held window closed"
 
 # Closed in the middle of a run paced by the clock: the run stops at that frame and gives everything back.
 "$demo" --frames 100000 --frame-speed 1 --out "$dir/closed" >"$dir/closed.log" 2>&1 &
 pid=$!
 wait_for "^frame 60/100000" "$dir/closed.log" $pid
 "$close" "$title" || exit 1
-finish $pid
-status=$?
-[ $status -eq 0 ] || { cat "$dir/closed.log"; echo "FAILED: the demo exited with $status after its window closed mid-run"; exit 1; }
-grep -q "frames in .* (the window was closed)" "$dir/closed.log" ||
-  { cat "$dir/closed.log"; echo "FAILED: the run did not end with the window's close"; exit 1; }
+ends_cleanly $pid "$dir/closed.log" "frames in .* (the window was closed)" "the window closed mid-run"
 [ -f "$dir/closed/contact-sheet.png" ] || { echo "FAILED: no contact sheet after a closed run"; exit 1; }
 
 echo "the live window shows frame 90 as its PNG does, and its close ends the demo cleanly"

@@ -1,10 +1,10 @@
 #!/bin/sh
 # tarnwick_demo.exe in the host's own window under Wine on Xvfb, driven through X: the held window
-# shows the frame that the demo saved, --overlay draws over it until F2 hides it, and the window
-# manager's close, in the middle of a run paced by the clock, ends the demo cleanly.
+# shows the frame that the demo saved, --overlay draws over it until F2 hides it, the held window
+# shows that frame again when covered, unmapped or minimized and restored, and the window manager's
+# close, in the middle of a run paced by the clock, ends the demo cleanly.
 # usage: windows_live_window.sh WINE_RUN DEMO.exe
 run=$1 demo=$2
-XWINDOW_DISPLAYS=${XWINDOW_DISPLAYS:-"61 62 63 64 65 66 67 68 69"}
 . "$(dirname "$0")/../xwindow/xwindow.sh"
 title="Tarnwick demo"
 lines() { tr -d '\r' <"$dir/$1.log"; }
@@ -29,6 +29,31 @@ until screen_shot "$id" "$dir/plain.png" && [ "$(compare -metric AE "$dir/plain.
   [ $tries -le 50 ] || fail "after F2 the window does not show frame 90 as its PNG does"
   sleep 0.2
 done
+
+# The held window keeps its frame: covered and uncovered, unmapped and mapped again, and minimized and
+# restored, when it is repainted through WM_PAINT by the control, which stays open while it holds.
+frame="$dir/held/frame-0090.png"
+left=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')
+top=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')
+xlogo -geometry 200x150+$((left + 60))+$((top + 50)) &
+logo=$!
+pids="$pids $logo"
+tries=0
+until [ "$(differing "$id" "$frame")" != 0 ]; do
+  tries=$((tries + 1))
+  [ $tries -le 100 ] || fail "the other window never covered the held window"
+  sleep 0.2
+done
+kill $logo
+shows "$id" "$frame" || fail "uncovered, the held window differs from frame 90 in $(differing "$id" "$frame") pixels"
+xdotool windowunmap --sync "$id"
+xdotool windowmap --sync "$id"
+shows "$id" "$frame" || fail "mapped again, the held window differs from frame 90 in $(differing "$id" "$frame") pixels"
+xdotool windowminimize --sync "$id"
+wmctrl -a "$title"
+id=$(window_of "$title") || fail "the held window did not come back"
+shows "$id" "$frame" || fail "restored, the held window differs from frame 90 in $(differing "$id" "$frame") pixels"
+
 wmctrl -c "$title"
 finish $pid
 status=$?
@@ -44,4 +69,4 @@ status=$?
 lines closed | grep -q "frames in .* (the window was closed)" || fail "the run did not end with the window's close"
 [ -f "$dir/closed/contact-sheet.png" ] || fail "no contact sheet after a closed run"
 
-echo "tarnwick_demo.exe in the host's window: the held window shows frame 90, --overlay and F2, and the window manager's close ends it cleanly"
+echo "tarnwick_demo.exe in the host's window: the held window shows frame 90, covered, unmapped and restored too, --overlay and F2, and the window manager's close ends it cleanly"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The scripting host's live window under Xvfb: the real keyboard steers the tile map through
 # KeyTest, Escape ends it, the held window shows what the program saved of its last frame, and
-# closing the window in the middle of a run ends the program cleanly.
+# closing the window in the middle of a run, or before the program has made its surface, ends the
+# program cleanly.
 # usage: live_window.sh PLAY PICTURE_DIFF WINDOW_KEYS WINDOW_CLOSE EXAMPLES
 set -u
 play=$1 diff=$2 keys=$3 close=$4 examples=$5
@@ -26,10 +27,7 @@ y=$(sed -n 's/^[0-9]* frames; the view ends at (\([0-9-]*\), \([0-9-]*\)).*/\2/p
 import -window "$title" "$dir/screen.png" || { echo "FAILED: no screenshot of the window"; exit 1; }
 "$diff" "$dir/screen.png" "$dir/last.png" || { echo "FAILED: the held window does not show the last frame as saved"; exit 1; }
 "$close" "$title" || exit 1
-finish $pid
-status=$?
-[ $status -eq 0 ] || { cat "$dir/steer.log"; echo "FAILED: the program exited with $status"; exit 1; }
-grep -q "^window closed" "$dir/steer.log" || { cat "$dir/steer.log"; echo "FAILED: the held window did not see its close"; exit 1; }
+ends_cleanly $pid "$dir/steer.log" "^window closed" "the held window closed"
 
 # Closed in the middle of a run: the controls close with the window, Run returns, and all is given back.
 "$play" "$examples/tilemap.lua" --frames 1000000 >"$dir/closed.log" 2>&1 &
@@ -38,11 +36,7 @@ wait_for "^live window open" "$dir/closed.log" $pid
 # The first frame shows inside Run: closed before it, the window would close the surface before its Run.
 wait_drawn "$title" "$dir/closed.log" $pid
 "$close" "$title" || exit 1
-finish $pid
-status=$?
-[ $status -eq 0 ] || { cat "$dir/closed.log"; echo "FAILED: the program exited with $status after its window closed mid-run"; exit 1; }
-grep -q "^[1-9][0-9]* frames; the window was closed$" "$dir/closed.log" ||
-  { cat "$dir/closed.log"; echo "FAILED: the surface did not close with its window"; exit 1; }
+ends_cleanly $pid "$dir/closed.log" "^[1-9][0-9]* frames; the window was closed$" "the window closed mid-run"
 
 # A click in the window is a click to the run loop: with ClickToStop, an endless Run ends.
 cat >"$dir/click.lua" <<'EOF'
@@ -67,4 +61,15 @@ status=$?
 [ $status -eq 0 ] && grep -q "^Run ended by the click" "$dir/click.log" ||
   { cat "$dir/click.log"; echo "FAILED: a click in the window did not end Run (status $status)"; exit 1; }
 
-echo "the live window's keyboard steers the tile map, it shows the last frame, a click in it stops Run, and its close ends the program cleanly"
+# Closed before the program made its surface: the program ends there, quietly, with status 0 and
+# one line on standard error that says so.
+"$play" "$(dirname "$0")/closed_early.lua" "$dir/closed-early" >"$dir/early.log" 2>"$dir/early.err" &
+pid=$!
+wait_for "^waiting for the close" "$dir/early.log" $pid
+"$close" "Closed early" || exit 1
+touch "$dir/closed-early"
+ends_cleanly $pid "$dir/early.err" "^tarnwick_play: the window was closed, which ended the program" "the window closed before the first surface"
+[ "$(wc -l <"$dir/early.err")" -eq 1 ] && ! grep -q "went on" "$dir/early.log" ||
+  { cat "$dir/early.log" "$dir/early.err"; echo "FAILED: more than the one line of notice, or the program went on"; exit 1; }
+
+echo "the live window's keyboard steers the tile map, it shows the last frame, a click in it stops Run, and its close ends the program cleanly, before its first surface too"

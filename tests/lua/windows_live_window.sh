@@ -5,7 +5,6 @@
 # program with an empty lock report and status 0.
 # usage: windows_live_window.sh WINE_RUN PLAY.exe EXAMPLES
 run=$1 play=$2 examples=$3
-XWINDOW_DISPLAYS=${XWINDOW_DISPLAYS:-"61 62 63 64 65 66 67 68 69"}
 . "$(dirname "$0")/../xwindow/xwindow.sh"
 # Lines as Wine writes them, with CR LF.
 lines() { tr -d '\r' <"$dir/$1.log"; }

@@ -52,14 +52,15 @@ finish() {
   wait "$pid"
 }
 
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-tries=0
-while [ ! -s "$dir/display" ]; do
-  tries=$((tries + 1))
-  [ $tries -le 200 ] || { cat "$dir/xvfb.log"; echo "FAILED: Xvfb did not start"; exit 1; }
-  sleep 0.1
-done
-DISPLAY=:$(cat "$dir/display")
-export DISPLAY
+# Waits for the program to end by itself once its window has been closed: with status 0 and a line
+# of its output (the file) matching the pattern, or the test fails, saying after what ($4).
+ends_cleanly() {
+  pid=$1 file=$2 pattern=$3 what=$4
+  finish "$pid"
+  status=$?
+  [ $status -eq 0 ] || { cat "$file"; echo "FAILED: the program exited with $status after $what"; exit 1; }
+  grep -q "$pattern" "$file" || { cat "$file"; echo "FAILED: no line '$pattern' after $what"; exit 1; }
+}
+
+. "$(dirname "$0")/../support/start_xvfb.sh"
+start_xvfb "$dir" || { cat "$dir/xvfb.log"; echo "FAILED: Xvfb did not start"; exit 1; }

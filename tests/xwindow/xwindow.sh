@@ -3,7 +3,6 @@
 # Register each test with RESOURCE_LOCK xwindow: the tests share the prefix, and in Wine a desktop's
 # button and key state is shared by every program of a prefix.
 # Before sourcing: $run (cmake/wine-run). Wine writes its lines with CR LF: match them without "$". Sets $dir (a temporary folder), $DISPLAY and $WINEPREFIX.
-# XWINDOW_DISPLAYS lists the displays to try ("41 42 ... 49" by default).
 set -u
 for tool in Xvfb xdpyinfo xprop openbox xdotool wmctrl xwininfo import compare xlogo wine wineserver; do
   command -v $tool >/dev/null || { echo "FAILED: no $tool (scripts/setup installs what these tests need)"; exit 1; }
@@ -88,24 +87,9 @@ start() {
   pids="$pids $pid"
 }
 
-# Xvfb on the first of the displays that is free and answers, then the window manager.
-for n in ${XWINDOW_DISPLAYS:-41 42 43 44 45 46 47 48 49}; do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp 2>"$dir/xvfb.err" &
-  xvfb=$!
-  tries=0
-  while kill -0 "$xvfb" 2>/dev/null && ! xdpyinfo -display ":$n" >/dev/null 2>&1 && [ $tries -lt 100 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-  if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb" 2>/dev/null
-  xvfb=
-done
-[ -n "$xvfb" ] || fail "no free X display among ${XWINDOW_DISPLAYS:-41 to 49}"
+# Xvfb on a free display, then the window manager.
+. "$(dirname "$0")/../support/start_xvfb.sh"
+start_xvfb "$dir" || fail "Xvfb did not start"
 openbox >"$dir/openbox.err" 2>&1 &
 wm=$!
 tries=0
