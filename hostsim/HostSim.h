@@ -18,6 +18,7 @@
 namespace hostsim {
 
 using Ref = void*;
+struct Surface;
 
 // Where the named plug-in ("tarnwick" or "quorlin") lies: beside the running executable.
 std::string pluginPath(const std::string& name);
@@ -262,6 +263,9 @@ public:
     // What the real window's procedure does: paints the areas (the background through the given
     // function, then the controls' redraws), and closes the controls and then the window.
     void paintAreas(const std::vector<Area>& areas, const std::function<void(const Area&)>& fillBackground);
+    // Before the real window's pixels change other than through a context handed to plug-in code
+    // (a paint's background, the host's own drawing): what that context copied is recorded first.
+    void windowPixelsChanging();
     void closeWindowByUser();
     // The device context that the window's graphics draw through now (the real window's is held
     // until the next request or read); the window's pixels brought up to date from the screen.
@@ -321,6 +325,15 @@ private:
     int windowDCRequests_ = 0;
     std::deque<WindowCopy> windowCopies_;
     void collectWindowCopy();
+    void recordWindowCopy(int left, int top, int right, int bottom);
+    // Where the real window's context collects no bounds, a copy is what it changed: the window's
+    // pixels before it (kept current while `copyBeforeCurrent_`) and after it, read through the context.
+    bool windowDCCollectsBounds_ = true;
+    Surface* copyBefore_ = nullptr;
+    Surface* copyAfter_ = nullptr;
+    bool copyBeforeCurrent_ = false;
+    void readRealWindow(void* dc, Surface* into);
+    void dropCopyPictures();
     EventObserver eventObserver_;
     bool runtime_ = true;
     std::map<std::string, void*> entries_;
