@@ -56,7 +56,7 @@ void FrameOverlay::draw(std::vector<uint32_t>& pixels, int width, int height) {
     // frame shown again (the window uncovered, the overlay shown again) keeps its record.
     if (!endedSinceShown_ && host_.windowDCRequests() != copiesSeen_) endFrame();
     endedSinceShown_ = false;
-    paintOverlay(last_, pixels, width, height);
+    paintOverlay(last_, pixels, width, height, backing);
 }
 
 void FrameOverlay::endFrame() {
@@ -110,7 +110,7 @@ void FrameOverlay::addCells(const hostsim::WindowCopy& copy, const std::vector<h
         const int r0 = floorDiv(copy.top - bounds.top, kCell), r1 = floorDiv(copy.top + copy.height - 1 - bounds.top, kCell);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                cells.push_back(intersect(rect, {bounds.left + c * kCell, bounds.top + r * kCell, kCell, kCell}));
+                cells.push_back(intersect(bounds, {bounds.left + c * kCell, bounds.top + r * kCell, kCell, kCell}));
         return;
     }
     cells.push_back(rect);

@@ -1,8 +1,12 @@
 // The live window on Windows: the host's own window on the screen, which the plug-in draws into and
-// whose keys reach the thread's queue, with the overlay shown in a window of its own laid over it.
+// whose keys reach the thread's queue, with the overlay's marks in a window of their own laid over it.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "LiveWindow.h"
+#include "Surface.h"
 
 namespace livewindow {
 
@@ -11,23 +15,38 @@ namespace {
 const char kOverlayClass[] = "livewindow.overlay";
 
 // The overlay is a window of its own, so that the host's window holds only what the plug-in drew
-// and reads back as the frame it composed. It takes no input: clicks and keys go to the host's window.
+// and reads back as the frame it composed, and its record of copies holds only the plug-in's. The
+// marks are drawn on the key colour, which the system leaves out of the window (a layered window's
+// colour key, which Wine turns into the X window's shape): no compositor is needed to see through.
+// It takes no input: clicks and keys go to the host's window.
 class OverlayWindow {
 public:
     OverlayWindow(HWND owner, int width, int height) : owner_(owner), width_(width), height_(height) {}
     ~OverlayWindow() {
         if (window_) DestroyWindow(window_);
+        if (marks_) {
+            hostsim::destroySurface(marks_);
+            std::free(marks_);
+        }
     }
     OverlayWindow(const OverlayWindow&) = delete;
     OverlayWindow& operator=(const OverlayWindow&) = delete;
 
-    // Shows the pixels over the owner's client area, following it where it has moved.
-    void show(std::vector<uint32_t> pixels) {
-        pixels_ = std::move(pixels);
-        if (!window_ && !create()) return;
+    // The marks' pixels, 0xRRGGBB, the key colour where the window below shows through; null without them.
+    std::vector<uint32_t>* start() {
+        if (!marks_) marks_ = hostsim::makeSurface(width_, height_);
+        if (!marks_->bits) return nullptr;
+        pixels_.assign(static_cast<size_t>(width_) * height_, kOverlayKey);
+        return &pixels_;
+    }
+
+    // Shows the marks over the owner's client area, following it where it has moved.
+    void show() {
+        if (!marks_ || !marks_->bits || (!window_ && !create())) return;
+        std::copy(pixels_.begin(), pixels_.end(), marks_->bits);
         POINT corner{0, 0};
         ClientToScreen(owner_, &corner);
-        SetWindowPos(window_, nullptr, corner.x, corner.y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+        SetWindowPos(window_, HWND_TOP, corner.x, corner.y, width_, height_, SWP_NOACTIVATE | SWP_NOSIZE);
         if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNOACTIVATE);
         if (HDC dc = GetDC(window_)) {
             paint(dc);
@@ -50,6 +69,7 @@ private:
                 EndPaint(window, &ps);
                 return 0;
             }
+            case WM_ERASEBKGND: return 1;  // the paint covers it all; an erase would flash the owner away
             case WM_NCHITTEST: return HTTRANSPARENT;
             case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
             default: return DefWindowProcA(window, message, wParam, lParam);
@@ -61,32 +81,24 @@ private:
         windowClass.lpfnWndProc = procedure;
         windowClass.lpszClassName = kOverlayClass;
         RegisterClassA(&windowClass);  // a second live window finds it registered
-        // Owned by the host's window, so that it stays above it; its hit test sends the pointer's
-        // clicks through to the window below.
-        window_ = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass, "", WS_POPUP, 0, 0, width_, height_,
-                                  owner_, nullptr, nullptr, nullptr);
+        // Owned by the host's window, so that it stays above it; clicks pass through it.
+        window_ = CreateWindowExA(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass, "",
+                                  WS_POPUP, 0, 0, width_, height_, owner_, nullptr, nullptr, nullptr);
         if (!window_) return false;
         SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetLayeredWindowAttributes(window_, RGB(kOverlayKey >> 16, (kOverlayKey >> 8) & 0xFF, kOverlayKey & 0xFF), 0, LWA_COLORKEY);
         return true;
     }
 
     void paint(HDC dc) const {
-        if (pixels_.size() != static_cast<size_t>(width_) * height_) return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        // 0xRRGGBB words are a 32-bit DIB's pixels as they stand.
-        SetDIBitsToDevice(dc, 0, 0, width_, height_, 0, 0, 0, height_, pixels_.data(), &info, DIB_RGB_COLORS);
+        if (marks_ && marks_->dc) BitBlt(dc, 0, 0, width_, height_, marks_->dc, 0, 0, SRCCOPY);
     }
 
     HWND owner_;
     int width_, height_;
     HWND window_ = nullptr;
-    std::vector<uint32_t> pixels_;
+    hostsim::Surface* marks_ = nullptr;  // what the window shows, for its paints
+    std::vector<uint32_t> pixels_;       // the marks being drawn
 };
 
 class HostWindow : public LiveWindow {
@@ -95,7 +107,6 @@ public:
         : host_(host), width_(width), height_(height),
           overlayWindow_(static_cast<HWND>(host.realWindow()), width, height), f2Toggled_((GetKeyState(VK_F2) & 1) != 0) {}
 
-    // Reading the window back costs a copy of it: only the overlay needs it.
     void show() override {
         if (overlay_ && overlay_->shown && open()) refresh();
     }
@@ -132,13 +143,14 @@ private:
         refresh();
     }
 
-    // The host's window holds the frame as the plug-in drew it; the overlay window shows it decorated.
+    // The host's window holds the frame as the plug-in drew it; the overlay window only the marks.
     void refresh() {
         if (!overlay_ || !overlay_->shown || !open()) return overlayWindow_.hide();
-        std::vector<uint32_t> decorated = host_.pixels(host_.window());
-        if (decorated.size() != static_cast<size_t>(width_) * height_) return;
-        overlay_->draw(decorated, width_, height_);
-        overlayWindow_.show(std::move(decorated));
+        std::vector<uint32_t>* marks = overlayWindow_.start();
+        if (!marks) return;
+        overlay_->backing = Backing::ColourKey;
+        overlay_->draw(*marks, width_, height_);
+        overlayWindow_.show();
     }
 
     hostsim::Host& host_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostSim.h"
+#include "OverlayPaint.h"
 
 namespace livewindow {
 
@@ -18,6 +19,7 @@ public:
     // Draws over a copy of the pixels of the frame shown, whenever the window shows it.
     virtual void draw(std::vector<uint32_t>& pixels, int width, int height) = 0;
     bool shown = false;
+    Backing backing = Backing::Frame;  // what draw paints over
 };
 
 class LiveWindow {
