@@ -199,6 +199,8 @@ public:
     void windowPixelsWritten();
     // The real window (an HWND), null without one.
     void* realWindow() const { return realWindow_; }
+    // Runs before the real window's pixels are read back, for what was drawn over the frame to go first.
+    void beforeWindowRead(std::function<void()> hook) { beforeWindowRead_ = std::move(hook); }
 
     // Marks a rectangle of the window for repainting, as a window system does when something moves.
     // At the next message that the queue yields, the window's background is painted where no open
@@ -361,6 +363,7 @@ private:
     bool windowClosedByUser_ = false;
     std::string windowNote_;
     std::function<void()> windowClosed_;
+    std::function<void()> beforeWindowRead_;
 };
 
 // Calls a plug-in function word with word-sized arguments (every host call is cdecl).

@@ -77,6 +77,11 @@ void Host::releaseWindowDC() {
 void Host::readWindowBack() {
     Surface* s = windowSurface(*this);
     if (!realWindow_ || !s) return;
+    if (beforeWindowRead_) {
+        std::function<void()> hook = std::move(beforeWindowRead_);  // not run again from within itself
+        hook();
+        if (!beforeWindowRead_) beforeWindowRead_ = std::move(hook);
+    }
     releaseWindowDC();
     if (HDC screen = static_cast<HDC>(realWindowDC(realWindow_))) {
         BitBlt(s->dc, 0, 0, s->width, s->height, screen, 0, 0, SRCCOPY);

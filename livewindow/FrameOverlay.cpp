@@ -56,8 +56,11 @@ void FrameOverlay::draw(std::vector<uint32_t>& pixels, int width, int height) {
     // frame shown again (the window uncovered, the overlay shown again) keeps its record.
     if (!endedSinceShown_ && host_.windowDCRequests() != copiesSeen_) endFrame();
     endedSinceShown_ = false;
-    paintOverlay(last_, pixels, width, height, backing);
+    paintOverlay(last_, pixels, width, height);
 }
+
+// The copies of a repaint are no frame's of their own: the next frame counts them.
+void FrameOverlay::drawAgain(std::vector<uint32_t>& pixels, int width, int height) { paintOverlay(last_, pixels, width, height); }
 
 void FrameOverlay::endFrame() {
     const Clock::time_point now = Clock::now();

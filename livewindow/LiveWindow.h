@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "HostSim.h"
-#include "OverlayPaint.h"
 
 namespace livewindow {
 
@@ -18,8 +17,9 @@ public:
     virtual ~Overlay() = default;
     // Draws over a copy of the pixels of the frame shown, whenever the window shows it.
     virtual void draw(std::vector<uint32_t>& pixels, int width, int height) = 0;
+    // Draws the frame drawn last again, over pixels that a repaint brought back.
+    virtual void drawAgain(std::vector<uint32_t>& pixels, int width, int height) { draw(pixels, width, height); }
     bool shown = false;
-    Backing backing = Backing::Frame;  // what draw paints over
 };
 
 class LiveWindow {

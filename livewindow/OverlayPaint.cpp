@@ -77,11 +77,10 @@ std::string count(size_t n, const char* one, const char* many) { return std::to_
 
 }  // namespace
 
-void paintOverlay(const FrameRecord& frame, std::vector<uint32_t>& pixels, int width, int height, Backing backing) {
+void paintOverlay(const FrameRecord& frame, std::vector<uint32_t>& pixels, int width, int height) {
     if (pixels.size() != static_cast<size_t>(width) * height) return;
     Painter paint(pixels, width, height);
-    if (backing == Backing::Frame)
-        for (const Rect& cell : frame.cells) paint.tint(cell, kCellColour, 48);
+    for (const Rect& cell : frame.cells) paint.tint(cell, kCellColour, 48);
     for (const Rect& sprite : frame.sprites) paint.outline(sprite, kSpriteColour);
     for (const auto& [a, b] : frame.collisions) {
         paint.outline(a, kCollisionColour);

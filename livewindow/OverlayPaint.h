@@ -25,15 +25,8 @@ struct FrameRecord {
 // The colours of the overlay's parts. The cells' outline and the sprites' are drawn opaque.
 constexpr uint32_t kCellColour = 0xFF00FF, kSpriteColour = 0xFFFF00, kCollisionColour = 0xFF2020;
 
-// What the overlay is painted over: the frame's own pixels, or the key colour of a window laid over
-// the frame, which shows the frame wherever that colour is left; nothing is blended into the key.
-enum class Backing { Frame, ColourKey };
-// Made by no mark: the panel's shade over it is black, and its text grey.
-constexpr uint32_t kOverlayKey = 0x010203;
-
 // Paints the frame over 0xRRGGBB pixels: each cell tinted and outlined inside its edges, each
 // sprite outlined, each pair of a collision outlined and joined, and a panel of figures at the top left.
-// Over the key colour the cells are outlined only.
-void paintOverlay(const FrameRecord& frame, std::vector<uint32_t>& pixels, int width, int height, Backing backing = Backing::Frame);
+void paintOverlay(const FrameRecord& frame, std::vector<uint32_t>& pixels, int width, int height);
 
 }  // namespace livewindow
