@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "HostSim.h"
 #include "Surface.h"
@@ -17,8 +18,9 @@ Area changedArea(const Surface& before, const Surface& after) {
     for (int y = 0; y < after.height; ++y) {
         const uint32_t* a = before.bits + static_cast<size_t>(y) * before.width;
         const uint32_t* b = after.bits + static_cast<size_t>(y) * after.width;
+        // Most rows are untouched by a copy: the library's comparison passes them fastest.
+        if (std::memcmp(a, b, sizeof(uint32_t) * after.width) == 0) continue;
         const auto first = std::mismatch(a, a + after.width, b);
-        if (first.first == a + after.width) continue;
         int last = after.width - 1;
         while (a[last] == b[last]) --last;
         changed = {std::min(changed.left, static_cast<int>(first.first - a)), std::min(changed.top, y),
