@@ -8,43 +8,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Surface.h"
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kCell = 128;
 
-struct Dib {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-};
+// The host simulator's DIB section with a memory context of its own.
+using Dib = hostsim::Surface;
 
-Dib makeDib(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    Dib d;
-    void* bits = nullptr;
-    d.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    d.bits = static_cast<uint32_t*>(bits);
-    d.dc = CreateCompatibleDC(nullptr);
-    d.old = SelectObject(d.dc, d.bitmap);
-    return d;
-}
-
-void freeDib(Dib& d) {
-    SelectObject(d.dc, d.old);
-    DeleteDC(d.dc);
-    DeleteObject(d.bitmap);
+void freeDib(Dib* d) {
+    hostsim::destroySurface(d);
+    std::free(d);
 }
 
 void pumpOne() {
@@ -102,9 +83,9 @@ int main(int argc, char** argv) {
     int rounds = 60;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(3, std::atoi(argv[++i]));
-    Dib source = makeDib(kWidth, kHeight);
+    Dib& source = *hostsim::makeSurface(kWidth, kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i) source.bits[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
-    Dib memory = makeDib(kWidth, kHeight);
+    Dib& memory = *hostsim::makeSurface(kWidth, kHeight);
     constexpr int kTurns = 1000;
     auto turns = [&](int) {
         for (int i = 0; i < kTurns; ++i) pumpOne();
@@ -247,7 +228,7 @@ int main(int argc, char** argv) {
     std::printf("view_ratio %.2f x\n", windowWhole / memoryWhole);
 
     DestroyWindow(window);
-    freeDib(memory);
-    freeDib(source);
+    freeDib(&memory);
+    freeDib(&source);
     return 0;
 }

@@ -18,6 +18,7 @@
 namespace hostsim {
 
 using Ref = void*;
+struct Surface;
 
 // Where the named plug-in ("tarnwick" or "quorlin") lies: beside the running executable.
 std::string pluginPath(const std::string& name);
@@ -198,6 +199,8 @@ public:
     void windowPixelsWritten();
     // The real window (an HWND), null without one.
     void* realWindow() const { return realWindow_; }
+    // Runs before the real window's pixels are read back, for what was drawn over the frame to go first.
+    void beforeWindowRead(std::function<void()> hook) { beforeWindowRead_ = std::move(hook); }
 
     // Marks a rectangle of the window for repainting, as a window system does when something moves.
     // At the next message that the queue yields, the window's background is painted where no open
@@ -262,6 +265,9 @@ public:
     // What the real window's procedure does: paints the areas (the background through the given
     // function, then the controls' redraws), and closes the controls and then the window.
     void paintAreas(const std::vector<Area>& areas, const std::function<void(const Area&)>& fillBackground);
+    // Before the real window's pixels change other than through a context handed to plug-in code
+    // (a paint's background, the host's own drawing): what that context copied is recorded first.
+    void windowPixelsChanging();
     void closeWindowByUser();
     // The device context that the window's graphics draw through now (the real window's is held
     // until the next request or read); the window's pixels brought up to date from the screen.
@@ -321,6 +327,15 @@ private:
     int windowDCRequests_ = 0;
     std::deque<WindowCopy> windowCopies_;
     void collectWindowCopy();
+    void recordWindowCopy(int left, int top, int right, int bottom);
+    // Where the real window's context collects no bounds, a copy is what it changed: the window's
+    // pixels before it (kept current while `copyBeforeCurrent_`) and after it, read through the context.
+    bool windowDCCollectsBounds_ = true;
+    Surface* copyBefore_ = nullptr;
+    Surface* copyAfter_ = nullptr;
+    bool copyBeforeCurrent_ = false;
+    void readRealWindow(void* dc, Surface* into);
+    void dropCopyPictures();
     EventObserver eventObserver_;
     bool runtime_ = true;
     std::map<std::string, void*> entries_;
@@ -348,6 +363,7 @@ private:
     bool windowClosedByUser_ = false;
     std::string windowNote_;
     std::function<void()> windowClosed_;
+    std::function<void()> beforeWindowRead_;
 };
 
 // Calls a plug-in function word with word-sized arguments (every host call is cdecl).

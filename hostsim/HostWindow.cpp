@@ -39,6 +39,13 @@ Ref Host::openWindow(int width, int height, const std::string& title, WindowKind
         if (inputIsolated()) windowNote_ = "this process keeps its input on a desktop of its own, where no window shows";
         else realWindow_ = openRealWindow(*this, width, height, title, windowNote_);
     }
+    // A display driver that keeps the bounds of what is drawn into a window to itself (Wine's
+    // client-side window surfaces do) leaves the record to a comparison of the window's pixels.
+    windowDCCollectsBounds_ = !realWindow_ || realWindowCollectsBounds(realWindow_);
+    if (!windowDCCollectsBounds_) {
+        copyBefore_ = makeSurface(width, height);
+        copyAfter_ = makeSurface(width, height);
+    }
     if (!realWindow_) isolateInput();
     return window_;
 }
@@ -50,7 +57,13 @@ void* Host::windowGraphicsDC() {
     // Plug-in code uses a context at once and never keeps it: the one handed out before is done with.
     releaseWindowDC();
     heldWindowDC_ = realWindowDC(realWindow_);
-    if (heldWindowDC_) SetBoundsRect(static_cast<HDC>(heldWindowDC_), nullptr, DCB_RESET | DCB_ENABLE);
+    if (!heldWindowDC_) return nullptr;
+    if (windowDCCollectsBounds_) {
+        SetBoundsRect(static_cast<HDC>(heldWindowDC_), nullptr, DCB_RESET | DCB_ENABLE);
+    } else if (!copyBeforeCurrent_ && copyBefore_ && copyAfter_) {
+        readRealWindow(heldWindowDC_, copyBefore_);
+        copyBeforeCurrent_ = true;
+    }
     return heldWindowDC_;
 }
 
@@ -64,17 +77,25 @@ void Host::releaseWindowDC() {
 void Host::readWindowBack() {
     Surface* s = windowSurface(*this);
     if (!realWindow_ || !s) return;
+    if (beforeWindowRead_) {
+        std::function<void()> hook = std::move(beforeWindowRead_);  // not run again from within itself
+        hook();
+        if (!beforeWindowRead_) beforeWindowRead_ = std::move(hook);
+    }
     releaseWindowDC();
     if (HDC screen = static_cast<HDC>(realWindowDC(realWindow_))) {
         BitBlt(s->dc, 0, 0, s->width, s->height, screen, 0, 0, SRCCOPY);
         releaseRealWindowDC(realWindow_, screen);
     }
     GdiFlush();
+    // Reading back is no copy into the window: the memory window's record starts afresh after it.
+    SetBoundsRect(s->dc, nullptr, DCB_RESET | DCB_ENABLE);
 }
 
 void Host::showWindowArea(int left, int top, int width, int height) {
     Surface* s = windowSurface(*this);
     if (!realWindow_ || !s || width <= 0 || height <= 0) return;
+    windowPixelsChanging();
     if (HDC screen = static_cast<HDC>(realWindowDC(realWindow_))) {
         BitBlt(screen, left, top, width, height, s->dc, left, top, SRCCOPY);
         releaseRealWindowDC(realWindow_, screen);
@@ -112,6 +133,8 @@ void Host::closeWindow() {
     void* window = realWindow_;
     realWindow_ = nullptr;
     destroyRealWindow(window);
+    dropCopyPictures();
+    windowDCCollectsBounds_ = true;
 }
 
 }  // namespace hostsim

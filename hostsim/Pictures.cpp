@@ -244,30 +244,6 @@ PixelRows Host::pixelRows(Ref ref) {
     return {s->bits, s->width, s->height};
 }
 
-void Host::collectWindowCopy() {
-    Graphics* g = window_ ? graphicsOf(window_) : nullptr;
-    HDC dc = heldWindowDC_ ? static_cast<HDC>(heldWindowDC_) : g ? g->surface->dc : nullptr;
-    if (!dc) return;
-    RECT r{};
-    if (GetBoundsRect(dc, &r, DCB_RESET) != DCB_SET || windowDCRequests_ == 0) return;
-    windowCopies_.push_back({windowDCRequests_, static_cast<int>(r.left), static_cast<int>(r.top),
-                             static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)});
-    if (windowCopies_.size() > kWindowCopiesKept) windowCopies_.pop_front();
-}
-
-void Host::countWindowDCRequest() {
-    collectWindowCopy();
-    ++windowDCRequests_;
-}
-
-std::vector<WindowCopy> Host::windowCopies(int afterSerial) {
-    collectWindowCopy();
-    std::vector<WindowCopy> after;
-    for (const WindowCopy& c : windowCopies_)
-        if (c.serial > afterSerial) after.push_back(c);
-    return after;
-}
-
 std::vector<Ref> Host::livePluginPictures() const {
     std::vector<Ref> live;
     for (Ref ref : liveObjects())

@@ -39,6 +39,7 @@ std::vector<Area> updateAreas(HWND window) {
 
 void paintWindow(Host& host, HWND window) {
     std::vector<Area> areas = updateAreas(window);
+    host.windowPixelsChanging();  // the background is filled through the paint's own context
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (areas.empty())
@@ -124,5 +125,20 @@ void invalidateRealWindow(void* window, const Area& area) {
 void* realWindowDC(void* window) { return GetDC(static_cast<HWND>(window)); }
 
 void releaseRealWindowDC(void* window, void* dc) { ReleaseDC(static_cast<HWND>(window), static_cast<HDC>(dc)); }
+
+// Asked of a drawing that leaves every pixel as it is: a raster operation that keeps the destination.
+bool realWindowCollectsBounds(void* window) {
+    HWND w = static_cast<HWND>(window);
+    HDC dc = GetDC(w);
+    if (!dc) return false;
+    constexpr DWORD kKeepDestination = 0x00AA0029;
+    SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
+    PatBlt(dc, 0, 0, 1, 1, kKeepDestination);
+    RECT r{};
+    const bool collects = GetBoundsRect(dc, &r, DCB_RESET) == DCB_SET;
+    SetBoundsRect(dc, nullptr, DCB_DISABLE);
+    ReleaseDC(w, dc);
+    return collects;
+}
 
 }  // namespace hostsim

@@ -17,5 +17,7 @@ void invalidateRealWindow(void* window, const Area& area);
 // The window's own device context (GetDC), given back with releaseRealWindowDC.
 void* realWindowDC(void* window);
 void releaseRealWindowDC(void* window, void* dc);
+// Whether the window's context collects the bounds of what is drawn into it (SetBoundsRect, GetBoundsRect).
+bool realWindowCollectsBounds(void* window);
 
 }  // namespace hostsim

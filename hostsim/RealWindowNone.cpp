@@ -12,5 +12,6 @@ void destroyRealWindow(void*) {}
 void invalidateRealWindow(void*, const Area&) {}
 void* realWindowDC(void*) { return nullptr; }
 void releaseRealWindowDC(void*, void*) {}
+bool realWindowCollectsBounds(void*) { return true; }
 
 }  // namespace hostsim

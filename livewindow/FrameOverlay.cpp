@@ -59,6 +59,9 @@ void FrameOverlay::draw(std::vector<uint32_t>& pixels, int width, int height) {
     paintOverlay(last_, pixels, width, height);
 }
 
+// The copies of a repaint are no frame's of their own: the next frame counts them.
+void FrameOverlay::drawAgain(std::vector<uint32_t>& pixels, int width, int height) { paintOverlay(last_, pixels, width, height); }
+
 void FrameOverlay::endFrame() {
     const Clock::time_point now = Clock::now();
     const std::vector<hostsim::Ref> all = controls();
@@ -110,7 +113,7 @@ void FrameOverlay::addCells(const hostsim::WindowCopy& copy, const std::vector<h
         const int r0 = floorDiv(copy.top - bounds.top, kCell), r1 = floorDiv(copy.top + copy.height - 1 - bounds.top, kCell);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                cells.push_back(intersect(rect, {bounds.left + c * kCell, bounds.top + r * kCell, kCell, kCell}));
+                cells.push_back(intersect(bounds, {bounds.left + c * kCell, bounds.top + r * kCell, kCell, kCell}));
         return;
     }
     cells.push_back(rect);

@@ -23,6 +23,7 @@ public:
     FrameOverlay& operator=(const FrameOverlay&) = delete;
 
     void draw(std::vector<uint32_t>& pixels, int width, int height) override;
+    void drawAgain(std::vector<uint32_t>& pixels, int width, int height) override;
 
     // The last frame as the overlay draws it.
     const FrameRecord& lastFrame() const { return last_; }

@@ -1,101 +1,95 @@
 // The live window on Windows: the host's own window on the screen, which the plug-in draws into and
-// whose keys reach the thread's queue, with the overlay shown in a window of its own laid over it.
+// whose keys reach the thread's queue, with the overlay drawn into it over each frame.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "LiveWindow.h"
+#include "Surface.h"
 
 namespace livewindow {
 
 namespace {
 
-const char kOverlayClass[] = "livewindow.overlay";
-
-// The overlay is a window of its own, so that the host's window holds only what the plug-in drew
-// and reads back as the frame it composed. It takes no input: clicks and keys go to the host's window.
-class OverlayWindow {
+// The overlay goes into the host's window itself: a window laid over it shows nothing under Wine on
+// an X server without a compositor. It is taken out again before anything reads the window back
+// (the host asks first), before it is drawn anew, and when F2 hides it: the frame it covered goes
+// back wherever the plug-in has not copied since, so the window holds exactly what the plug-in drew.
+// It is drawn through a context of its own, never one handed to plug-in code: no copy of the plug-in's.
+class Marks {
 public:
-    OverlayWindow(HWND owner, int width, int height) : owner_(owner), width_(width), height_(height) {}
-    ~OverlayWindow() {
-        if (window_) DestroyWindow(window_);
+    Marks(hostsim::Host& host, int width, int height)
+        : host_(host), window_(static_cast<HWND>(host.realWindow())), width_(width), height_(height) {}
+    ~Marks() {
+        for (hostsim::Surface* s : {frame_, decorated_})
+            if (s) {
+                hostsim::destroySurface(s);
+                std::free(s);
+            }
     }
-    OverlayWindow(const OverlayWindow&) = delete;
-    OverlayWindow& operator=(const OverlayWindow&) = delete;
+    Marks(const Marks&) = delete;
+    Marks& operator=(const Marks&) = delete;
 
-    // Shows the pixels over the owner's client area, following it where it has moved.
-    void show(std::vector<uint32_t> pixels) {
-        pixels_ = std::move(pixels);
-        if (!window_ && !create()) return;
-        POINT corner{0, 0};
-        ClientToScreen(owner_, &corner);
-        SetWindowPos(window_, nullptr, corner.x, corner.y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-        if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNOACTIVATE);
+    // The frame as the plug-in drew it, and the same decorated: the decorated one is shown.
+    void draw(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& decorated) {
+        const size_t size = static_cast<size_t>(width_) * height_;
+        if (frame.size() != size || decorated.size() != size) return;
+        if (!frame_) frame_ = hostsim::makeSurface(width_, height_);
+        if (!decorated_) decorated_ = hostsim::makeSurface(width_, height_);
+        if (!frame_->bits || !decorated_->bits) return;
+        std::copy(frame.begin(), frame.end(), frame_->bits);
+        std::copy(decorated.begin(), decorated.end(), decorated_->bits);
+        host_.windowPixelsChanging();
+        HDC dc = GetDC(window_);
+        if (!dc) return;
+        drawn_ = BitBlt(dc, 0, 0, width_, height_, decorated_->dc, 0, 0, SRCCOPY) != 0;
+        ReleaseDC(window_, dc);
+        copiesBefore_ = host_.windowDCRequests();
+    }
+
+    bool drawn() const { return drawn_; }
+
+    void remove() {
+        if (!drawn_) return;
+        drawn_ = false;
+        host_.windowPixelsChanging();
+        HRGN left = CreateRectRgn(0, 0, width_, height_);
+        if (!left) return;
+        for (const hostsim::WindowCopy& c : host_.windowCopies(copiesBefore_))
+            if (HRGN copied = CreateRectRgn(c.left, c.top, c.left + c.width, c.top + c.height)) {
+                CombineRgn(left, left, copied, RGN_DIFF);
+                DeleteObject(copied);
+            }
         if (HDC dc = GetDC(window_)) {
-            paint(dc);
+            SelectClipRgn(dc, left);
+            BitBlt(dc, 0, 0, width_, height_, frame_->dc, 0, 0, SRCCOPY);
+            SelectClipRgn(dc, nullptr);
             ReleaseDC(window_, dc);
         }
-    }
-
-    void hide() {
-        if (window_ && IsWindowVisible(window_)) ShowWindow(window_, SW_HIDE);
+        DeleteObject(left);
     }
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<OverlayWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        switch (message) {
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(window, &ps);
-                if (self) self->paint(dc);
-                EndPaint(window, &ps);
-                return 0;
-            }
-            case WM_NCHITTEST: return HTTRANSPARENT;
-            case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-            default: return DefWindowProcA(window, message, wParam, lParam);
-        }
-    }
-
-    bool create() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = procedure;
-        windowClass.lpszClassName = kOverlayClass;
-        RegisterClassA(&windowClass);  // a second live window finds it registered
-        // Owned by the host's window, so that it stays above it; its hit test sends the pointer's
-        // clicks through to the window below.
-        window_ = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass, "", WS_POPUP, 0, 0, width_, height_,
-                                  owner_, nullptr, nullptr, nullptr);
-        if (!window_) return false;
-        SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        return true;
-    }
-
-    void paint(HDC dc) const {
-        if (pixels_.size() != static_cast<size_t>(width_) * height_) return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        // 0xRRGGBB words are a 32-bit DIB's pixels as they stand.
-        SetDIBitsToDevice(dc, 0, 0, width_, height_, 0, 0, 0, height_, pixels_.data(), &info, DIB_RGB_COLORS);
-    }
-
-    HWND owner_;
+    hostsim::Host& host_;
+    HWND window_;
     int width_, height_;
-    HWND window_ = nullptr;
-    std::vector<uint32_t> pixels_;
+    hostsim::Surface* frame_ = nullptr;      // what the marks covered
+    hostsim::Surface* decorated_ = nullptr;  // what was shown
+    bool drawn_ = false;
+    int copiesBefore_ = 0;  // the plug-in's copies after this one drew over the marks
 };
 
 class HostWindow : public LiveWindow {
 public:
     HostWindow(hostsim::Host& host, int width, int height)
-        : host_(host), width_(width), height_(height),
-          overlayWindow_(static_cast<HWND>(host.realWindow()), width, height), f2Toggled_((GetKeyState(VK_F2) & 1) != 0) {}
+        : host_(host), width_(width), height_(height), marks_(host, width, height), f2Toggled_((GetKeyState(VK_F2) & 1) != 0) {
+        host_.beforeWindowRead([this] { marks_.remove(); });
+    }
+    ~HostWindow() override { host_.beforeWindowRead({}); }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
 
-    // Reading the window back costs a copy of it: only the overlay needs it.
     void show() override {
         if (overlay_ && overlay_->shown && open()) refresh();
     }
@@ -103,19 +97,19 @@ public:
     // The window's messages are the run loop's to take; this only follows what they did.
     bool poll() override {
         followF2();
-        if (open()) return true;
-        overlayWindow_.hide();
-        return false;
+        followPaints();
+        return open();
     }
 
     void waitForClose() override {
         MSG msg;
+        followPaints();
         while (open() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
             followF2();
+            followPaints();
         }
-        overlayWindow_.hide();
     }
 
 private:
@@ -132,19 +126,31 @@ private:
         refresh();
     }
 
-    // The host's window holds the frame as the plug-in drew it; the overlay window shows it decorated.
-    void refresh() {
-        if (!overlay_ || !overlay_->shown || !open()) return overlayWindow_.hide();
-        std::vector<uint32_t> decorated = host_.pixels(host_.window());
-        if (decorated.size() != static_cast<size_t>(width_) * height_) return;
-        overlay_->draw(decorated, width_, height_);
-        overlayWindow_.show(std::move(decorated));
+    // A paint redraws the controls over the marks, and a read of the window took them out: they
+    // are drawn again over what is there.
+    void followPaints() {
+        const bool painted = host_.paintCount() != paintsSeen_;
+        paintsSeen_ = host_.paintCount();
+        if ((painted || !marks_.drawn()) && overlay_ && overlay_->shown) refresh(Frame::Again);
+    }
+
+    // Reading the window back takes the last marks out first: the frame is read as the plug-in drew it.
+    enum class Frame { New, Again };
+    void refresh(Frame which = Frame::New) {
+        if (!open()) return;
+        if (!overlay_ || !overlay_->shown) return marks_.remove();
+        const std::vector<uint32_t> frame = host_.pixels(host_.window());
+        std::vector<uint32_t> decorated = frame;
+        if (which == Frame::Again) overlay_->drawAgain(decorated, width_, height_);
+        else overlay_->draw(decorated, width_, height_);
+        marks_.draw(frame, decorated);
     }
 
     hostsim::Host& host_;
     int width_, height_;
-    OverlayWindow overlayWindow_;
+    Marks marks_;
     bool f2Toggled_;
+    int paintsSeen_ = 0;
 };
 
 }  // namespace

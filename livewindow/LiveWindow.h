@@ -17,6 +17,8 @@ public:
     virtual ~Overlay() = default;
     // Draws over a copy of the pixels of the frame shown, whenever the window shows it.
     virtual void draw(std::vector<uint32_t>& pixels, int width, int height) = 0;
+    // Draws the frame drawn last again, over pixels that a repaint brought back.
+    virtual void drawAgain(std::vector<uint32_t>& pixels, int width, int height) { draw(pixels, width, height); }
     bool shown = false;
 };
 

@@ -29,12 +29,6 @@ int64_t surfaceBytes(int width, int height, int depth) {
 }
 
 void LuaHost::Impl::checkShown(Ref control) {
-    // The display driver behind a real window does not collect the bounds of what is copied into it,
-    // so there the copies say nothing of the buffers: the surface is taken to show what it draws.
-    if (host.windowIsReal()) {
-        if (auto it = controls.find(control); it != controls.end()) it->second.shows = true;
-        return;
-    }
     const int requests = host.windowDCRequests();
     if (requests == checkedRequests) return;
     const bool copied = !host.windowCopies(checkedRequests).empty();

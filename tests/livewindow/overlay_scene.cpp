@@ -2,9 +2,11 @@
 // overlay; prints the copies that the host simulator recorded for the last frame, saves the window
 // as PNG, and waits for the window's close.
 // usage: overlay_scene WINDOW.png
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "FrameOverlay.h"
 #include "HostSim.h"
@@ -45,6 +47,18 @@ int main(int argc, char** argv) {
     hostsim::Ref picture = host.newPicture(12, 12);
     host.fillPicture(picture, [](int, int) { return 0x20A0E0u; });
     auto sprite = reinterpret_cast<hostsim::Ref>(host.call(control, "NewSprite", {word(picture), 40, 170}));
+    // A real window's first paints, which come as the window manager maps it, are over before the
+    // frames the scene records.
+    if (host.windowIsReal()) {
+        auto quietSince = std::chrono::steady_clock::now();
+        const auto started = quietSince;
+        for (int seen = host.paintCount(); std::chrono::steady_clock::now() - started < std::chrono::seconds(20);
+             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            host.pumpMessages();
+            if (host.paintCount() != seen) seen = host.paintCount(), quietSince = std::chrono::steady_clock::now();
+            if (seen > 0 && std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(1)) break;
+        }
+    }
     host.call(control, "Update");
     host.set(sprite, "X", 300);
     host.set(sprite, "Y", 40);

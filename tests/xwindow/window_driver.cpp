@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "HostSim.h"
 
@@ -24,6 +26,7 @@ struct Options {
     int growAt = 0;          // the frame at which the surface grows to the window's size (SurfaceWidth, SurfaceHeight)
     bool motionReport = false;  // frames a second while the mouse moves over the window, and while it does not
     std::string png;         // where the window's picture goes when the Run ends (the memory run's reference)
+    std::string copies;      // where the record of the copies into the window goes, one "serial left top width height" line each
 };
 
 // The window is larger than the surface, so that the background shows around it; a second, small
@@ -77,6 +80,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--grow-at" && more) o.growAt = std::atoi(argv[++i]);
         else if (a == "--motion-report") o.motionReport = true;
         else if (a == "--png" && more) o.png = argv[++i];
+        else if (a == "--copies" && more) o.copies = argv[++i];
         else return false;
     }
     return true;
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: window_driver [--memory] [--title T] [--depth D] [--frame-speed S] [--click-to-stop]\n"
                      "                     [--seconds S] [--frames N] [--move] [--watch-key CODE] [--grow-at FRAME] [--motion-report]\n"
-                     "                     [--png FILE]\n");
+                     "                     [--png FILE] [--copies FILE]\n");
         return 2;
     }
     int status = 0;
@@ -177,10 +181,30 @@ int main(int argc, char** argv) {
                 host.call(surface, "Stop");
             }
         });
+        // The record compared between runs starts once the first paints are over: a window manager
+        // may have the real window painted twice as it maps it.
+        int copiesBefore = 0;
+        if (!o.copies.empty()) {
+            DWORD quietSince = GetTickCount();
+            const DWORD settling = GetTickCount();
+            for (int seen = host.paintCount(); GetTickCount() - settling < 20000; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+                host.pumpMessages();
+                if (host.paintCount() != seen) seen = host.paintCount(), quietSince = GetTickCount();
+                if (seen > 0 && (!host.windowIsReal() || GetTickCount() - quietSince >= 1000)) break;
+            }
+            copiesBefore = host.windowDCRequests();
+        }
         host.call(surface, "Run");
         const double seconds = (GetTickCount() - started) / 1000.0;
         const bool closed = host.windowClosedByUser();
         if (!o.png.empty()) host.savePng(host.window(), o.png);
+        if (!o.copies.empty()) {
+            if (FILE* f = std::fopen(o.copies.c_str(), "wb")) {
+                for (const hostsim::WindowCopy& c : host.windowCopies(copiesBefore))
+                    std::fprintf(f, "%d %d %d %d %d\n", c.serial - copiesBefore, c.left, c.top, c.width, c.height);
+                std::fclose(f);
+            }
+        }
         say("window copies %d of %d context requests\n", static_cast<int>(host.windowCopies().size()), host.windowDCRequests());
         say("frames %d\nseconds %.2f\nfps %.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
         say("ended %s\n", closed ? "closed" : timeUp ? "time" : "stopped");

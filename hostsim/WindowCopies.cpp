@@ -1,0 +1,89 @@
+// The record of the copies plug-in code makes into the window: the bounds its context collected, or what the copy changed.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "HostSim.h"
+#include "Surface.h"
+
+namespace hostsim {
+
+namespace {
+
+// The smallest area holding every pixel that differs; empty where none does.
+Area changedArea(const Surface& before, const Surface& after) {
+    Area changed{after.width, after.height, 0, 0};
+    for (int y = 0; y < after.height; ++y) {
+        const uint32_t* a = before.bits + static_cast<size_t>(y) * before.width;
+        const uint32_t* b = after.bits + static_cast<size_t>(y) * after.width;
+        // Most rows are untouched by a copy: the library's comparison passes them fastest.
+        if (std::memcmp(a, b, sizeof(uint32_t) * after.width) == 0) continue;
+        const auto first = std::mismatch(a, a + after.width, b);
+        int last = after.width - 1;
+        while (a[last] == b[last]) --last;
+        changed = {std::min(changed.left, static_cast<int>(first.first - a)), std::min(changed.top, y),
+                   std::max(changed.right, last + 1), y + 1};
+    }
+    return changed;
+}
+
+}  // namespace
+
+void Host::recordWindowCopy(int left, int top, int right, int bottom) {
+    if (windowDCRequests_ == 0 || right <= left || bottom <= top) return;
+    windowCopies_.push_back({windowDCRequests_, left, top, right - left, bottom - top});
+    if (windowCopies_.size() > kWindowCopiesKept) windowCopies_.pop_front();
+}
+
+void Host::collectWindowCopy() {
+    if (realWindow_ && !heldWindowDC_) return;  // nothing handed out since the last collection
+    const Object* o = window_ ? object(window_) : nullptr;
+    HDC dc = realWindow_ ? static_cast<HDC>(heldWindowDC_) : o ? static_cast<Graphics*>(o->memory)->surface->dc : nullptr;
+    if (!dc) return;
+    if (realWindow_ && !windowDCCollectsBounds_) {
+        if (!copyBefore_ || !copyAfter_ || !copyBeforeCurrent_) return;
+        readRealWindow(dc, copyAfter_);
+        const Area changed = changedArea(*copyBefore_, *copyAfter_);
+        std::swap(copyBefore_, copyAfter_);  // the picture after this copy is the one before the next
+        return recordWindowCopy(changed.left, changed.top, changed.right, changed.bottom);
+    }
+    RECT r{};
+    if (GetBoundsRect(dc, &r, DCB_RESET) == DCB_SET) recordWindowCopy(r.left, r.top, r.right, r.bottom);
+}
+
+void Host::countWindowDCRequest() {
+    collectWindowCopy();
+    ++windowDCRequests_;
+}
+
+std::vector<WindowCopy> Host::windowCopies(int afterSerial) {
+    collectWindowCopy();
+    std::vector<WindowCopy> after;
+    for (const WindowCopy& c : windowCopies_)
+        if (c.serial > afterSerial) after.push_back(c);
+    return after;
+}
+
+void Host::readRealWindow(void* dc, Surface* into) {
+    BitBlt(into->dc, 0, 0, into->width, into->height, static_cast<HDC>(dc), 0, 0, SRCCOPY);
+    GdiFlush();
+}
+
+void Host::windowPixelsChanging() {
+    releaseWindowDC();
+    copyBeforeCurrent_ = false;
+}
+
+void Host::dropCopyPictures() {
+    for (Surface** s : {&copyBefore_, &copyAfter_})
+        if (*s) {
+            destroySurface(*s);
+            std::free(*s);
+            *s = nullptr;
+        }
+    copyBeforeCurrent_ = false;
+}
+
+}  // namespace hostsim
