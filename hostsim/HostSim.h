@@ -221,6 +221,12 @@ public:
     // program runs. A copy that touched no pixel is not among them.
     static constexpr size_t kWindowCopiesKept = 4096;
     std::vector<WindowCopy> windowCopies(int afterSerial = 0);
+    // Where the real window's context collects no bounds (Wine's window surfaces), a copy is found
+    // by reading the whole window before and after it, which halves a frame's speed there: those
+    // copies are recorded only while someone wants them (the overlay shown, a check pending), each
+    // asker by its own key. Everywhere else the record is always kept, at no cost.
+    void wantWindowCopies(const void* asker, bool want);
+    bool recordsWindowCopies() const { return windowDCCollectsBounds_ || !copiesWanted_.empty(); }
 
     // Saves a picture, a graphics object or the window as PNG.
     bool savePng(Ref pictureOrGraphics, const std::string& path) const;
@@ -334,6 +340,7 @@ private:
     Surface* copyBefore_ = nullptr;
     Surface* copyAfter_ = nullptr;
     bool copyBeforeCurrent_ = false;
+    std::set<const void*> copiesWanted_;
     void readRealWindow(void* dc, Surface* into);
     void dropCopyPictures();
     EventObserver eventObserver_;

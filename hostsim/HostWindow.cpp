@@ -60,7 +60,7 @@ void* Host::windowGraphicsDC() {
     if (!heldWindowDC_) return nullptr;
     if (windowDCCollectsBounds_) {
         SetBoundsRect(static_cast<HDC>(heldWindowDC_), nullptr, DCB_RESET | DCB_ENABLE);
-    } else if (!copyBeforeCurrent_ && copyBefore_ && copyAfter_) {
+    } else if (!copyBeforeCurrent_ && copyBefore_ && copyAfter_ && !copiesWanted_.empty()) {
         readRealWindow(heldWindowDC_, copyBefore_);
         copyBeforeCurrent_ = true;
     }

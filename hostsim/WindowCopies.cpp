@@ -71,6 +71,12 @@ void Host::readRealWindow(void* dc, Surface* into) {
     GdiFlush();
 }
 
+void Host::wantWindowCopies(const void* asker, bool want) {
+    if (want ? !copiesWanted_.insert(asker).second : copiesWanted_.erase(asker) == 0) return;
+    // The picture before the next copy is read when the record starts; none is kept while it rests.
+    if (copiesWanted_.empty()) copyBeforeCurrent_ = false;
+}
+
 void Host::windowPixelsChanging() {
     releaseWindowDC();
     copyBeforeCurrent_ = false;

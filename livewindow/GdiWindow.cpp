@@ -86,7 +86,10 @@ public:
         : host_(host), width_(width), height_(height), marks_(host, width, height), f2Toggled_((GetKeyState(VK_F2) & 1) != 0) {
         host_.beforeWindowRead([this] { marks_.remove(); });
     }
-    ~HostWindow() override { host_.beforeWindowRead({}); }
+    ~HostWindow() override {
+        host_.beforeWindowRead({});
+        host_.wantWindowCopies(this, false);
+    }
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
@@ -138,7 +141,13 @@ private:
     enum class Frame { New, Again };
     void refresh(Frame which = Frame::New) {
         if (!open()) return;
-        if (!overlay_ || !overlay_->shown) return marks_.remove();
+        // The marks show the cells that copies presented, and come out where no copy covered them.
+        const bool shown = overlay_ && overlay_->shown;
+        if (shown) host_.wantWindowCopies(this, true);
+        if (!shown) {
+            marks_.remove();
+            return host_.wantWindowCopies(this, false);
+        }
         const std::vector<uint32_t> frame = host_.pixels(host_.window());
         std::vector<uint32_t> decorated = frame;
         if (which == Frame::Again) overlay_->drawAgain(decorated, width_, height_);

@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
         // may have the real window painted twice as it maps it.
         int copiesBefore = 0;
         if (!o.copies.empty()) {
+            host.wantWindowCopies(&o, true);
             DWORD quietSince = GetTickCount();
             const DWORD settling = GetTickCount();
             for (int seen = host.paintCount(); GetTickCount() - settling < 20000; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
