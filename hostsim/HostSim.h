@@ -222,11 +222,12 @@ public:
     static constexpr size_t kWindowCopiesKept = 4096;
     std::vector<WindowCopy> windowCopies(int afterSerial = 0);
     // Where the real window's context collects no bounds (Wine's window surfaces), a copy is found
-    // by reading the whole window before and after it, which halves a frame's speed there: those
-    // copies are recorded only while someone wants them (the overlay shown, a check pending), each
-    // asker by its own key. Everywhere else the record is always kept, at no cost.
+    // by reading the whole window before and after it, which halves a frame's speed there, and a
+    // copy that changed no pixel is not seen: those copies are recorded only while someone wants
+    // them (the overlay shown), each asker by its own key. Everywhere else the record is exact and
+    // always kept, at no cost.
     void wantWindowCopies(const void* asker, bool want);
-    bool recordsWindowCopies() const { return windowDCCollectsBounds_ || !copiesWanted_.empty(); }
+    bool windowCopiesExact() const { return windowDCCollectsBounds_; }
 
     // Saves a picture, a graphics object or the window as PNG.
     bool savePng(Ref pictureOrGraphics, const std::string& path) const;

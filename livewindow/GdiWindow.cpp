@@ -118,6 +118,10 @@ public:
 private:
     bool open() const { return host_.windowLive(); }
 
+    // The marks show the cells that copies presented, and come out where no copy covered them; the
+    // record stays on while marks are drawn.
+    void overlayShownChanged() override { host_.wantWindowCopies(this, (overlay_ && overlay_->shown) || marks_.drawn()); }
+
     // F2 reaches the window as any key does; its toggle in the thread's key state, which changes as
     // the loop takes its messages, shows and hides the overlay.
     void followF2() {
@@ -126,6 +130,7 @@ private:
         f2Toggled_ = toggled;
         if (!overlay_) return;
         overlay_->shown = !overlay_->shown;
+        overlayShownChanged();
         refresh();
     }
 
@@ -141,12 +146,9 @@ private:
     enum class Frame { New, Again };
     void refresh(Frame which = Frame::New) {
         if (!open()) return;
-        // The marks show the cells that copies presented, and come out where no copy covered them.
-        const bool shown = overlay_ && overlay_->shown;
-        if (shown) host_.wantWindowCopies(this, true);
-        if (!shown) {
+        if (!overlay_ || !overlay_->shown) {
             marks_.remove();
-            return host_.wantWindowCopies(this, false);
+            return overlayShownChanged();
         }
         const std::vector<uint32_t> frame = host_.pixels(host_.window());
         std::vector<uint32_t> decorated = frame;

@@ -42,6 +42,7 @@ public:
     void setOverlay(std::unique_ptr<Overlay> overlay, bool shown) {
         overlay_ = std::move(overlay);
         if (overlay_) overlay_->shown = shown;
+        overlayShownChanged();
     }
 
     // Called from poll for each key pressed or released in the window, with its Windows virtual-key
@@ -53,6 +54,8 @@ public:
     std::function<void()> onClick;
 
 protected:
+    // After the overlay came, went, showed or hid: what it needs from the host from the next frame on.
+    virtual void overlayShownChanged() {}
     std::unique_ptr<Overlay> overlay_;
 };
 

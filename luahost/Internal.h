@@ -53,7 +53,6 @@ struct ControlState {
     std::string openedAt;              // the script's place of the call that opened it
     std::set<std::string> openedWith;  // the events taken only at open that had a handler then
     bool shows = true;                 // its latest copies reached the window (checkShown)
-    bool everShown = false;            // some copy of it reached the window
     bool warned = false;               // the program was told once that it shows nothing
 };
 

@@ -99,7 +99,6 @@ int construct(lua_State* L) {
     }
     if (cls->isControl) {
         I.controls[ref] = ControlState{};
-        I.host.wantWindowCopies(&I, true);  // until it shows (checkShown)
         watchFrames(I, ref);
     }
     pushRef(L, ref, true);

@@ -31,18 +31,14 @@ int64_t surfaceBytes(int width, int height, int depth) {
 void LuaHost::Impl::checkShown(Ref control) {
     const int requests = host.windowDCRequests();
     if (requests == checkedRequests) return;
-    // Where the record of copies is kept only on demand, a control is watched until it first shows:
-    // a surface whose buffers cannot be made shows nothing from its first frame on.
-    const bool recorded = host.recordsWindowCopies();
-    const bool copied = recorded && !host.windowCopies(checkedRequests).empty();
+    // Where the window's context collects no bounds, a copy is known only by the pixels it changed,
+    // and a frame like the picture under it would look like a surface that shows nothing.
+    if (!host.windowCopiesExact()) return;
+    const bool copied = !host.windowCopies(checkedRequests).empty();
     checkedRequests = requests;
     auto it = controls.find(control);
     if (it == controls.end() || it->second.closed || !host.object(control)) return;
     ControlState& state = it->second;
-    if (!recorded) return;
-    if (copied) state.everShown = true;
-    const bool pending = std::any_of(controls.begin(), controls.end(), [](const auto& c) { return !c.second.closed && !c.second.everShown; });
-    host.wantWindowCopies(this, pending);
     // A control wholly outside the window copies nothing however well it draws.
     const host::HostRect r = host.bounds(control);
     const Ref window = host.window();
