@@ -13,6 +13,7 @@
 #include "HostSim.h"
 #include "PeerRandom.h"
 #include "ReferenceScene.h"
+#include "ViewSurface.h"
 #include "engine/CollisionMonitor.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
@@ -40,13 +41,9 @@ class LimitScene {
 public:
     explicit LimitScene(int count) : count_(count) {
         columns_ = static_cast<int>(std::ceil(std::sqrt(count * 4.0 / 3.0)));
-        host_.loadPlugin("tarnwick");
-        host_.openWindow(kViewWidth, kViewHeight);
-        control_ = host_.newInstance("SpriteSurface");
-        host_.setBounds(control_, 0, 0, kViewWidth, kViewHeight);
-        host_.onEvent(control_, "Collision", [this](const std::vector<intptr_t>&) { ++events_; });
-        host_.behave(control_, host::kOpenSlot);
-        host_.set(control_, "Depth", 32);
+        control_ = benchscene::openViewSurface(host_, kViewWidth, kViewHeight, [this](Ref control) {
+            host_.onEvent(control, "Collision", [this](const std::vector<intptr_t>&) { ++events_; });
+        });
         for (int k = 0; k < 2; ++k) {
             discs_[k] = host_.newPicture(kDisc, kDisc);
             const uint32_t colour = k ? 0xE04020u : 0x40A0E0u;

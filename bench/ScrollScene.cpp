@@ -17,6 +17,7 @@
 #include "PageFaults.h"
 #include "PeerRandom.h"
 #include "ReferenceScene.h"
+#include "ViewSurface.h"
 
 namespace scalebench {
 
@@ -51,12 +52,7 @@ public:
         const double grow = std::sqrt(count / 250.0);
         planeWidth_ = static_cast<int>(kViewWidth * grow);
         planeHeight_ = static_cast<int>(kViewHeight * grow);
-        host_.loadPlugin("tarnwick");
-        host_.openWindow(kViewWidth, kViewHeight);
-        control_ = host_.newInstance("SpriteSurface");
-        host_.setBounds(control_, 0, 0, kViewWidth, kViewHeight);
-        host_.behave(control_, host::kOpenSlot);
-        host_.set(control_, "Depth", 32);
+        control_ = benchscene::openViewSurface(host_, kViewWidth, kViewHeight);
         backdrop_ = host_.newPicture(128, 128);
         host_.fillPicture(backdrop_, backdropPixel);
         host_.set(control_, "Backdrop", reinterpret_cast<intptr_t>(backdrop_));

@@ -14,6 +14,7 @@
 #include "HostSim.h"
 #include "PeerRandom.h"
 #include "ReferenceScene.h"
+#include "ViewSurface.h"
 #include "engine/SurfaceData.h"
 #include "graphics/Offscreen.h"
 
@@ -52,12 +53,7 @@ struct Figures {
 class ViewScene {
 public:
     explicit ViewScene(View view) : view_(view) {
-        host_.loadPlugin("tarnwick");
-        host_.openWindow(view.width, view.height);
-        control_ = host_.newInstance("SpriteSurface");
-        host_.setBounds(control_, 0, 0, view.width, view.height);
-        host_.behave(control_, host::kOpenSlot);
-        host_.set(control_, "Depth", 32);
+        control_ = benchscene::openViewSurface(host_, view.width, view.height);
         Ref backdrop = host_.newPicture(128, 128);
         host_.fillPicture(backdrop, backdropPixel);
         host_.set(control_, "Backdrop", reinterpret_cast<intptr_t>(backdrop));

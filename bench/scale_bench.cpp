@@ -24,6 +24,7 @@
 #include "PeerRandom.h"
 #include "ReferenceScene.h"
 #include "ScrollScene.h"
+#include "ViewSurface.h"
 #include "engine/CollisionMonitor.h"
 #include "engine/SpriteData.h"
 #include "engine/SurfaceData.h"
@@ -154,14 +155,9 @@ public:
         const double grow = std::sqrt(count / 250.0);
         planeWidth_ = static_cast<int>(kViewWidth * grow);
         planeHeight_ = static_cast<int>(kViewHeight * grow);
-        host_.loadPlugin("tarnwick");
-        host_.openWindow(kViewWidth, kViewHeight);
-        control_ = host_.newInstance("SpriteSurface");
-        host_.setBounds(control_, 0, 0, kViewWidth, kViewHeight);
-        if (detects())
-            host_.onEvent(control_, "Collision", [this](const std::vector<intptr_t>&) { ++handled_; });
-        host_.behave(control_, host::kOpenSlot);
-        host_.set(control_, "Depth", 32);
+        control_ = benchscene::openViewSurface(host_, kViewWidth, kViewHeight, [this](Ref control) {
+            if (detects()) host_.onEvent(control, "Collision", [this](const std::vector<intptr_t>&) { ++handled_; });
+        });
         makeShapes();
         bodies_.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) bodies_.push_back(discs ? discBody(i) : mixedBody());
