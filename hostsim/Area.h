@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "host/Records.h"
@@ -33,6 +35,23 @@ inline std::vector<Area> outside(const Area& a, const Area& b) {
     for (Area& p : parts) p = p.clippedTo(a);
     parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Area& p) { return p.empty(); }), parts.end());
     return parts;
+}
+
+// The smallest area that holds every pixel differing between two pictures of the size; empty where
+// none does.
+inline Area changedArea(const uint32_t* before, const uint32_t* after, int width, int height) {
+    Area changed{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* a = before + static_cast<size_t>(y) * width;
+        const uint32_t* b = after + static_cast<size_t>(y) * width;
+        // Most rows are as they were: the library's comparison passes them fastest.
+        if (std::memcmp(a, b, sizeof(uint32_t) * width) == 0) continue;
+        const int first = static_cast<int>(std::mismatch(a, a + width, b).first - a);
+        int last = width - 1;
+        while (a[last] == b[last]) --last;
+        changed = {std::min(changed.left, first), std::min(changed.top, y), std::max(changed.right, last + 1), y + 1};
+    }
+    return changed;
 }
 
 }  // namespace hostsim

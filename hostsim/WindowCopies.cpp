@@ -3,33 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "HostSim.h"
 #include "Surface.h"
 
 namespace hostsim {
-
-namespace {
-
-// The smallest area holding every pixel that differs; empty where none does.
-Area changedArea(const Surface& before, const Surface& after) {
-    Area changed{after.width, after.height, 0, 0};
-    for (int y = 0; y < after.height; ++y) {
-        const uint32_t* a = before.bits + static_cast<size_t>(y) * before.width;
-        const uint32_t* b = after.bits + static_cast<size_t>(y) * after.width;
-        // Most rows are untouched by a copy: the library's comparison passes them fastest.
-        if (std::memcmp(a, b, sizeof(uint32_t) * after.width) == 0) continue;
-        const auto first = std::mismatch(a, a + after.width, b);
-        int last = after.width - 1;
-        while (a[last] == b[last]) --last;
-        changed = {std::min(changed.left, static_cast<int>(first.first - a)), std::min(changed.top, y),
-                   std::max(changed.right, last + 1), y + 1};
-    }
-    return changed;
-}
-
-}  // namespace
 
 void Host::recordWindowCopy(int left, int top, int right, int bottom) {
     if (windowDCRequests_ == 0 || right <= left || bottom <= top) return;
@@ -43,9 +21,9 @@ void Host::collectWindowCopy() {
     HDC dc = realWindow_ ? static_cast<HDC>(heldWindowDC_) : o ? static_cast<Graphics*>(o->memory)->surface->dc : nullptr;
     if (!dc) return;
     if (realWindow_ && !windowDCCollectsBounds_) {
-        if (!copyBefore_ || !copyAfter_ || !copyBeforeCurrent_) return;
+        if (!copyBefore_ || !copyAfter_ || !copyBefore_->bits || !copyAfter_->bits || !copyBeforeCurrent_) return;
         readRealWindow(dc, copyAfter_);
-        const Area changed = changedArea(*copyBefore_, *copyAfter_);
+        const Area changed = changedArea(copyBefore_->bits, copyAfter_->bits, copyAfter_->width, copyAfter_->height);
         std::swap(copyBefore_, copyAfter_);  // the picture after this copy is the one before the next
         return recordWindowCopy(changed.left, changed.top, changed.right, changed.bottom);
     }

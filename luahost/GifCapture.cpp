@@ -4,6 +4,8 @@
 // long the run.
 #include "GifCapture.h"
 
+#include "Area.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -130,23 +132,13 @@ private:
 
     // The smallest box that holds every pixel changed since the frame before; false when none did.
     bool changedBox(const uint32_t* pixels, int& left, int& top, int& right, int& bottom) const {
-        left = width_;
-        top = height_;
-        right = bottom = -1;
-        for (int y = 0; y < height_; ++y) {
-            const uint32_t* now = pixels + static_cast<size_t>(y) * width_;
-            const uint32_t* before = previous_.data() + static_cast<size_t>(y) * width_;
-            int x = 0;
-            while (x < width_ && now[x] == before[x]) ++x;
-            if (x == width_) continue;
-            int last = width_ - 1;
-            while (now[last] == before[last]) --last;
-            left = std::min(left, x);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
-        return right >= 0;
+        const hostsim::Area changed = hostsim::changedArea(previous_.data(), pixels, width_, height_);
+        if (changed.empty()) return false;
+        left = changed.left;
+        top = changed.top;
+        right = changed.right - 1;
+        bottom = changed.bottom - 1;
+        return true;
     }
 
     bool failed(const char* what, std::string& why) {
