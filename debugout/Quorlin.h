@@ -10,7 +10,7 @@ namespace quorlin {
 struct QuorlinData {
     host::HostRef value;  // the current Str, locked; null reads as the empty text
 };
-static_assert(sizeof(QuorlinData) == 4);
+static_assert(!host::kHostWords || sizeof(QuorlinData) == 4);
 
 extern host::ClassRecord quorlinClass;
 constexpr int kQuorlinGlobalCount = 1;

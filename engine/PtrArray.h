@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "host/Records.h"
+
 namespace tarnwick {
 
 // Lives inside host-allocated, zero-filled records: all-zero is the empty array, the owner sets
@@ -51,10 +53,10 @@ struct PtrArray {
 
 static_assert(std::is_trivial_v<PtrArray> && std::is_standard_layout_v<PtrArray>,
               "PtrArray must be valid when zero-filled by the host");
-static_assert(sizeof(PtrArray) == 12);
-static_assert(offsetof(PtrArray, growBy) == 0);
-static_assert(offsetof(PtrArray, items) == 4);
-static_assert(offsetof(PtrArray, count) == 8);
-static_assert(offsetof(PtrArray, capacity) == 10);
+static_assert(!host::kHostWords || sizeof(PtrArray) == 12);
+static_assert(!host::kHostWords || offsetof(PtrArray, growBy) == 0);
+static_assert(!host::kHostWords || offsetof(PtrArray, items) == 4);
+static_assert(!host::kHostWords || offsetof(PtrArray, count) == 8);
+static_assert(!host::kHostWords || offsetof(PtrArray, capacity) == 10);
 
 }  // namespace tarnwick

@@ -32,18 +32,18 @@ struct SpriteData {
     uint8_t unused[3];
 };
 
-static_assert(sizeof(SpriteData) == 56);
-static_assert(offsetof(SpriteData, x) == 0);
-static_assert(offsetof(SpriteData, y) == 4);
-static_assert(offsetof(SpriteData, priority) == 8);
-static_assert(offsetof(SpriteData, group) == 12);
-static_assert(offsetof(SpriteData, image) == 16);
-static_assert(offsetof(SpriteData, object) == 20);
-static_assert(offsetof(SpriteData, spriteImage) == 24);
-static_assert(offsetof(SpriteData, surface) == 28);
-static_assert(offsetof(SpriteData, drawnX) == 32);
-static_assert(offsetof(SpriteData, drawnHeight) == 44);
-static_assert(offsetof(SpriteData, dirty) == 48);
-static_assert(offsetof(SpriteData, needsDraw) == 52);
+static_assert(!host::kHostWords || sizeof(SpriteData) == 56);
+static_assert(!host::kHostWords || offsetof(SpriteData, x) == 0);
+static_assert(!host::kHostWords || offsetof(SpriteData, y) == 4);
+static_assert(!host::kHostWords || offsetof(SpriteData, priority) == 8);
+static_assert(!host::kHostWords || offsetof(SpriteData, group) == 12);
+static_assert(!host::kHostWords || offsetof(SpriteData, image) == 16);
+static_assert(!host::kHostWords || offsetof(SpriteData, object) == 20);
+static_assert(!host::kHostWords || offsetof(SpriteData, spriteImage) == 24);
+static_assert(!host::kHostWords || offsetof(SpriteData, surface) == 28);
+static_assert(!host::kHostWords || offsetof(SpriteData, drawnX) == 32);
+static_assert(!host::kHostWords || offsetof(SpriteData, drawnHeight) == 44);
+static_assert(!host::kHostWords || offsetof(SpriteData, dirty) == 48);
+static_assert(!host::kHostWords || offsetof(SpriteData, needsDraw) == 52);
 
 }  // namespace tarnwick

@@ -45,31 +45,31 @@ struct SurfaceData {
     PtrArray images;  // ImageCacheEntry, in order of creation
 };
 
-static_assert(sizeof(SurfaceData) == 128);
-static_assert(offsetof(SurfaceData, clickToStop) == 4);
-static_assert(offsetof(SurfaceData, closes) == 5);
-static_assert(offsetof(SurfaceData, changes) == 6);
-static_assert(offsetof(SurfaceData, frameSpeed) == 8);
-static_assert(offsetof(SurfaceData, depth) == 12);
-static_assert(offsetof(SurfaceData, scrollX) == 16);
-static_assert(offsetof(SurfaceData, scrollY) == 20);
-static_assert(offsetof(SurfaceData, control) == 24);
-static_assert(offsetof(SurfaceData, backdropImage) == 28);
-static_assert(offsetof(SurfaceData, gfx) == 32);
-static_assert(offsetof(SurfaceData, frameBuffer) == 36);
-static_assert(offsetof(SurfaceData, tileBuffer) == 40);
-static_assert(offsetof(SurfaceData, tileOriginX) == 44);
-static_assert(offsetof(SurfaceData, tileOriginY) == 48);
-static_assert(offsetof(SurfaceData, running) == 52);
-static_assert(offsetof(SurfaceData, reserved53) == 53);
-static_assert(offsetof(SurfaceData, rebuilds) == 54);
-static_assert(offsetof(SurfaceData, closed) == 55);
-static_assert(offsetof(SurfaceData, dirtyRows) == 56);
-static_assert(offsetof(SurfaceData, dirtyCols) == 60);
-static_assert(offsetof(SurfaceData, dirtyMap) == 64);
-static_assert(offsetof(SurfaceData, sprites) == 68);
-static_assert(offsetof(SurfaceData, keyBits) == 80);
-static_assert(offsetof(SurfaceData, collisions) == 112);
-static_assert(offsetof(SurfaceData, images) == 116);
+static_assert(!host::kHostWords || sizeof(SurfaceData) == 128);
+static_assert(!host::kHostWords || offsetof(SurfaceData, clickToStop) == 4);
+static_assert(!host::kHostWords || offsetof(SurfaceData, closes) == 5);
+static_assert(!host::kHostWords || offsetof(SurfaceData, changes) == 6);
+static_assert(!host::kHostWords || offsetof(SurfaceData, frameSpeed) == 8);
+static_assert(!host::kHostWords || offsetof(SurfaceData, depth) == 12);
+static_assert(!host::kHostWords || offsetof(SurfaceData, scrollX) == 16);
+static_assert(!host::kHostWords || offsetof(SurfaceData, scrollY) == 20);
+static_assert(!host::kHostWords || offsetof(SurfaceData, control) == 24);
+static_assert(!host::kHostWords || offsetof(SurfaceData, backdropImage) == 28);
+static_assert(!host::kHostWords || offsetof(SurfaceData, gfx) == 32);
+static_assert(!host::kHostWords || offsetof(SurfaceData, frameBuffer) == 36);
+static_assert(!host::kHostWords || offsetof(SurfaceData, tileBuffer) == 40);
+static_assert(!host::kHostWords || offsetof(SurfaceData, tileOriginX) == 44);
+static_assert(!host::kHostWords || offsetof(SurfaceData, tileOriginY) == 48);
+static_assert(!host::kHostWords || offsetof(SurfaceData, running) == 52);
+static_assert(!host::kHostWords || offsetof(SurfaceData, reserved53) == 53);
+static_assert(!host::kHostWords || offsetof(SurfaceData, rebuilds) == 54);
+static_assert(!host::kHostWords || offsetof(SurfaceData, closed) == 55);
+static_assert(!host::kHostWords || offsetof(SurfaceData, dirtyRows) == 56);
+static_assert(!host::kHostWords || offsetof(SurfaceData, dirtyCols) == 60);
+static_assert(!host::kHostWords || offsetof(SurfaceData, dirtyMap) == 64);
+static_assert(!host::kHostWords || offsetof(SurfaceData, sprites) == 68);
+static_assert(!host::kHostWords || offsetof(SurfaceData, keyBits) == 80);
+static_assert(!host::kHostWords || offsetof(SurfaceData, collisions) == 112);
+static_assert(!host::kHostWords || offsetof(SurfaceData, images) == 116);
 
 }  // namespace tarnwick

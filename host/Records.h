@@ -101,21 +101,24 @@ struct PictureDescription {
 
 constexpr int32_t kInterfaceVersion = 5;
 
-static_assert(sizeof(void*) == 4, "the host's records are 32-bit words");
-static_assert(sizeof(ClassRecord) == 72);
-static_assert(sizeof(ControlRecord) == 84);
-static_assert(sizeof(BehaviourRecord) == 100);
-static_assert(sizeof(PropertyRecord) == 40);
-static_assert(sizeof(MethodRecord) == 12);
-static_assert(sizeof(EventRecord) == 8);
-static_assert(sizeof(HostRect) == 8);
-static_assert(sizeof(PictureDescription) == 16);
-static_assert(offsetof(ClassRecord, dataOffset) == 16);
-static_assert(offsetof(ClassRecord, methodCount) == 40);
-static_assert(offsetof(ControlRecord, properties) == 32);
-static_assert(offsetof(ControlRecord, behaviour) == 56);
-static_assert(offsetof(ControlRecord, dataOffset) == 60);
-static_assert(offsetof(PropertyRecord, param) == 24);
+// The host's records and the plug-ins' instance data are laid out for its 32-bit words. Only the
+// measurement build, which times the same code at this machine's own word size, is built for other
+// words; there the layout is not the host's and these checks say nothing.
+constexpr bool kHostWords = sizeof(void*) == 4;
+static_assert(!kHostWords || sizeof(ClassRecord) == 72);
+static_assert(!kHostWords || sizeof(ControlRecord) == 84);
+static_assert(!kHostWords || sizeof(BehaviourRecord) == 100);
+static_assert(!kHostWords || sizeof(PropertyRecord) == 40);
+static_assert(!kHostWords || sizeof(MethodRecord) == 12);
+static_assert(!kHostWords || sizeof(EventRecord) == 8);
+static_assert(!kHostWords || sizeof(HostRect) == 8);
+static_assert(!kHostWords || sizeof(PictureDescription) == 16);
+static_assert(!kHostWords || offsetof(ClassRecord, dataOffset) == 16);
+static_assert(!kHostWords || offsetof(ClassRecord, methodCount) == 40);
+static_assert(!kHostWords || offsetof(ControlRecord, properties) == 32);
+static_assert(!kHostWords || offsetof(ControlRecord, behaviour) == 56);
+static_assert(!kHostWords || offsetof(ControlRecord, dataOffset) == 60);
+static_assert(!kHostWords || offsetof(PropertyRecord, param) == 24);
 static_assert(offsetof(PictureDescription, width) == 8);
 
 // The plug-in data of an instance lies at the instance address plus the record's dataOffset.

@@ -12,6 +12,7 @@
 
 #include "engine/CollisionMonitor.h"
 #include "support/SurfaceTest.h"
+#include "support/HostWords.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_F(BoundaryTest, AFailingAllocationInAConstructorLeavesAnEmptyObject) {
 }
 
 TEST_F(BoundaryTest, AFailingAllocationInAPropertySetter) {
+    SKIP_WITHOUT_HOST_WORDS();
     hostsim::Ref control = nullptr, sprite = nullptr, picture = solid(12, 12, 0xE00000);
     auto scene = [&] {
         if (sprite) host.call(sprite, "Close"), drop(sprite);

@@ -8,6 +8,7 @@
 
 #include "FrameOverlay.h"
 #include "support/PluginTest.h"
+#include "support/HostWords.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ protected:
 }  // namespace
 
 TEST_F(FrameOverlayTest, AFrameHoldsItsCellsItsSpritesOnTheirControlsAndItsCollisions) {
+    SKIP_WITHOUT_HOST_WORDS();
     livewindow::FrameOverlay overlay(host);
     overlay.shown = true;
     hostsim::Ref left = control(20, 30, 300, 200, 100, 50);
@@ -112,6 +114,7 @@ TEST_F(FrameOverlayTest, HiddenItKeepsTheCellsAndReadsNoSprite) {
 }
 
 TEST_F(FrameOverlayTest, WithoutNextFrameAFrameEndsWhereItsCopiesAreShown) {
+    SKIP_WITHOUT_HOST_WORDS();
     livewindow::FrameOverlay overlay(host);
     overlay.shown = true;
     hostsim::Ref c = make("SpriteSurface");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SurfaceTest.h"
+#include "support/HostWords.h"
 
 namespace {
 
@@ -262,6 +263,7 @@ TEST_F(FrameTest, ClosingDetachesEverySpriteAndReleasesEverything) {
 }
 
 TEST_F(FrameTest, ExtremePositionsScrollsAndPrioritiesWrapInsteadOfOverflowing) {
+    SKIP_WITHOUT_HOST_WORDS();
     constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
     hostsim::Ref control = scene();
     hostsim::Ref distant = newSprite(control, solid(20, 20, kRed), kMax, kMin);

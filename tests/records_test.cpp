@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HostSim.h"
+#include "support/HostWords.h"
 
 using host::standardAccessor;
 
@@ -48,10 +49,12 @@ void expectZero(const uint32_t (&words)[N], const char* what) {
 }  // namespace
 
 TEST(Records, StandardAccessorIsAllBitsSet) {
+    SKIP_WITHOUT_HOST_WORDS();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(standardAccessor), 0xFFFFFFFFu);
 }
 
 TEST(Records, SpriteClass) {
+    SKIP_WITHOUT_HOST_WORDS();
     hostsim::Host host;
     host.loadPlugin("tarnwick");
     const host::ClassRecord* c = host.findClass("Sprite");
@@ -80,6 +83,7 @@ TEST(Records, SpriteClass) {
 }
 
 TEST(Records, QuorlinClassAndGlobalMethod) {
+    SKIP_WITHOUT_HOST_WORDS();
     hostsim::Host host;
     host.loadPlugin("quorlin");
     const host::ClassRecord* c = host.findClass("Quorlin");

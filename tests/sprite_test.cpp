@@ -3,6 +3,7 @@
 
 #include "engine/SpriteData.h"
 #include "support/PluginTest.h"
+#include "support/HostWords.h"
 
 using tarnwick::SpriteData;
 
@@ -34,6 +35,7 @@ TEST_F(SpriteTest, ConstructorDefaults) {
 }
 
 TEST_F(SpriteTest, ScreenPositionOfAnUnattachedSpriteIsItsPosition) {
+    SKIP_WITHOUT_HOST_WORDS();
     hostsim::Ref sprite = make("Sprite");
     host.set(sprite, "X", 130);
     host.set(sprite, "Y", -50);
@@ -60,6 +62,7 @@ TEST_F(SpriteTest, GroupAndPriorityOfAnUnattachedSpriteOnlyStoreTheValue) {
 }
 
 TEST_F(SpriteTest, ImageHoldsOneLockOnTheStoredPictureAndMarksDirty) {
+    SKIP_WITHOUT_HOST_WORDS();
     hostsim::Ref sprite = make("Sprite");
     hostsim::Ref a = object("picture a");
     hostsim::Ref b = object("picture b");
@@ -96,6 +99,7 @@ TEST_F(SpriteTest, CloseGivesBackThePictureAndIsHarmlessTwice) {
 }
 
 TEST_F(SpriteTest, GivingTheOnlyHeldPictureAgainKeepsItAlive) {
+    SKIP_WITHOUT_HOST_WORDS();
     hostsim::Ref sprite = make("Sprite");
     hostsim::Ref picture = host.newObject("picture");
     host.set(sprite, "Image", word(picture));

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "support/SurfaceTest.h"
+#include "support/HostWords.h"
 
 using host::standardAccessor;
 
 class SurfaceControlTest : public SurfaceTest {};
 
 TEST_F(SurfaceControlTest, RegisteredAfterSpriteWithItsRecords) {
+    SKIP_WITHOUT_HOST_WORDS();
     const auto& r = host.registrations();
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[1].kind, hostsim::Registration::Class);
@@ -160,6 +162,7 @@ TEST_F(SurfaceControlTest, AtDesignTimeTheSettersOnlyStoreAndNothingIsMadeOrDraw
 // The host holds a control's edges as 16-bit values: a bound that would not fit is kept to what does,
 // so that the control's far edges stay within 32767 and it never reads back wrapped.
 TEST_F(SurfaceControlTest, BoundsAreKeptToWhatTheHostCanHold) {
+    SKIP_WITHOUT_HOST_WORDS();
     const struct {
         int left, top, width, height;  // before
         const char* property;

@@ -16,8 +16,15 @@
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
+// DWORD and LONG are 32 bits at every word size, as on Windows; long is wider where words are 64 bits
+// (the measurement build).
+#if __SIZEOF_LONG__ == 4
 typedef unsigned long DWORD;
 typedef long LONG;
+#else
+typedef unsigned int DWORD;
+typedef int LONG;
+#endif
 typedef unsigned int UINT;
 typedef int INT;
 typedef short SHORT;
@@ -69,4 +76,4 @@ typedef void* HANDLE;
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
 
-static_assert(sizeof(DWORD) == 4, "the stand-in is built for 32-bit code");
+static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4, "DWORD and LONG are 32 bits");

@@ -84,10 +84,10 @@ typedef struct tagINPUT {
     };
 } INPUT, *PINPUT, *LPINPUT;
 
-// The 32-bit layouts, as the system's own libraries read them.
-static_assert(sizeof(MSG) == 28, "MSG is 28 bytes");
-static_assert(sizeof(WNDCLASSA) == 40, "WNDCLASSA is 40 bytes");
-static_assert(sizeof(INPUT) == 28, "INPUT is 28 bytes");
+// The 32-bit layouts, as the system's own libraries read them (other word sizes: the measurement build).
+static_assert(sizeof(void*) != 4 || sizeof(MSG) == 28, "MSG is 28 bytes");
+static_assert(sizeof(void*) != 4 || sizeof(WNDCLASSA) == 40, "WNDCLASSA is 40 bytes");
+static_assert(sizeof(void*) != 4 || sizeof(INPUT) == 28, "INPUT is 28 bytes");
 
 #define MAKEINTATOM(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define HWND_MESSAGE ((HWND)-3)
