@@ -139,6 +139,12 @@ void printFloor(const std::string& name, double frameMs, const FrameBytes& bytes
     std::printf("%s_copy_costs %.4f ms\n", name.c_str(), bytes.blits * table.copyNs * 1e-6);
     std::printf("%s_floor %.4f ms\n", name.c_str(), bytes.floorMs);
     std::printf("%s_time_vs_floor %.2f ratio\n", name.c_str(), bytes.floorMs > 0 ? frameMs / bytes.floorMs : 0.0);
+    // The same bytes all at memcpy's best speed: the floor's short rows pay a call each, which a
+    // loop over a whole rectangle does not, so a frame can go below the floor but not below this.
+    const double best = *std::max_element(table.bytesPerNs, table.bytesPerNs + MemcpyTable::kClasses);
+    const double bestMs = best > 0 ? bytes.needed / best * 1e-6 : 0.0;
+    std::printf("%s_floor_at_best_speed %.4f ms\n", name.c_str(), bestMs);
+    std::printf("%s_time_vs_floor_at_best_speed %.2f ratio\n", name.c_str(), bestMs > 0 ? frameMs / bestMs : 0.0);
     std::printf("%s_bytes_needed %.0f B\n", name.c_str(), bytes.needed);
     std::printf("%s_bytes_moved %.0f B\n", name.c_str(), bytes.moved);
     std::printf("%s_blits %.1f blits\n", name.c_str(), bytes.blits);

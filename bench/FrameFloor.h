@@ -49,8 +49,8 @@ private:
 };
 
 // NAME_floor ms, NAME_time_vs_floor ratio, NAME_bytes_needed and NAME_bytes_moved B (a frame),
-// with the bytes per view pixel where `pixels` is given.
-// And NAME_copy_costs ms: the frame's blits at the table's cost of a copy besides its bytes.
+// with the bytes per view pixel where `pixels` is given; NAME_floor_at_best_speed, the bytes at
+// memcpy's fastest speed of any block size. And NAME_copy_costs ms: the frame's blits at the table's cost of a copy besides its bytes.
 void printFloor(const std::string& name, double frameMs, const FrameBytes& bytes, const MemcpyTable& table,
                 double pixels = 0);
 

@@ -344,6 +344,7 @@ private:
     std::set<const void*> copiesWanted_;
     void readRealWindow(void* dc, Surface* into);
     void dropCopyPictures();
+    Surface* windowSurface() const;  // the window's own picture, or null
     EventObserver eventObserver_;
     bool runtime_ = true;
     std::map<std::string, void*> entries_;

@@ -12,14 +12,10 @@
 
 namespace hostsim {
 
-namespace {
-
-Surface* windowSurface(const Host& host) {
-    const Host::Object* o = host.window() ? host.object(host.window()) : nullptr;
+Surface* Host::windowSurface() const {
+    const Object* o = window_ ? object(window_) : nullptr;
     return o ? static_cast<Graphics*>(o->memory)->surface : nullptr;
 }
-
-}  // namespace
 
 Ref Host::openWindow(int width, int height, const std::string& title, WindowKind kind) {
     if (window_) throw std::logic_error("one window per host");
@@ -42,16 +38,12 @@ Ref Host::openWindow(int width, int height, const std::string& title, WindowKind
     // A display driver that keeps the bounds of what is drawn into a window to itself (Wine's
     // client-side window surfaces do) leaves the record to a comparison of the window's pixels.
     windowDCCollectsBounds_ = !realWindow_ || realWindowCollectsBounds(realWindow_);
-    if (!windowDCCollectsBounds_) {
-        copyBefore_ = makeSurface(width, height);
-        copyAfter_ = makeSurface(width, height);
-    }
     if (!realWindow_) isolateInput();
     return window_;
 }
 
 void* Host::windowGraphicsDC() {
-    Surface* s = windowSurface(*this);
+    Surface* s = windowSurface();
     if (!s) return nullptr;
     if (!realWindow_) return s->dc;
     // Plug-in code uses a context at once and never keeps it: the one handed out before is done with.
@@ -75,7 +67,7 @@ void Host::releaseWindowDC() {
 }
 
 void Host::readWindowBack() {
-    Surface* s = windowSurface(*this);
+    Surface* s = windowSurface();
     if (!realWindow_ || !s) return;
     if (beforeWindowRead_) {
         std::function<void()> hook = std::move(beforeWindowRead_);  // not run again from within itself
@@ -93,7 +85,7 @@ void Host::readWindowBack() {
 }
 
 void Host::showWindowArea(int left, int top, int width, int height) {
-    Surface* s = windowSurface(*this);
+    Surface* s = windowSurface();
     if (!realWindow_ || !s || width <= 0 || height <= 0) return;
     windowPixelsChanging();
     if (HDC screen = static_cast<HDC>(realWindowDC(realWindow_))) {
@@ -103,7 +95,7 @@ void Host::showWindowArea(int left, int top, int width, int height) {
 }
 
 void Host::windowPixelsWritten() {
-    if (Surface* s = windowSurface(*this)) showWindowArea(0, 0, s->width, s->height);
+    if (Surface* s = windowSurface()) showWindowArea(0, 0, s->width, s->height);
 }
 
 void Host::closeWindowByUser() {

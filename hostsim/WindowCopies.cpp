@@ -17,8 +17,8 @@ void Host::recordWindowCopy(int left, int top, int right, int bottom) {
 
 void Host::collectWindowCopy() {
     if (realWindow_ && !heldWindowDC_) return;  // nothing handed out since the last collection
-    const Object* o = window_ ? object(window_) : nullptr;
-    HDC dc = realWindow_ ? static_cast<HDC>(heldWindowDC_) : o ? static_cast<Graphics*>(o->memory)->surface->dc : nullptr;
+    const Surface* window = windowSurface();
+    HDC dc = realWindow_ ? static_cast<HDC>(heldWindowDC_) : window ? window->dc : nullptr;
     if (!dc) return;
     if (realWindow_ && !windowDCCollectsBounds_) {
         if (!copyBefore_ || !copyAfter_ || !copyBefore_->bits || !copyAfter_->bits || !copyBeforeCurrent_) return;
@@ -51,6 +51,12 @@ void Host::readRealWindow(void* dc, Surface* into) {
 
 void Host::wantWindowCopies(const void* asker, bool want) {
     if (want ? !copiesWanted_.insert(asker).second : copiesWanted_.erase(asker) == 0) return;
+    // The comparison's two window-sized pictures are made when first wanted, and kept for the window.
+    const Surface* window = want && !windowDCCollectsBounds_ && !copyBefore_ ? windowSurface() : nullptr;
+    if (window) {
+        copyBefore_ = makeSurface(window->width, window->height);
+        copyAfter_ = makeSurface(window->width, window->height);
+    }
     // The picture before the next copy is read when the record starts; none is kept while it rests.
     if (copiesWanted_.empty()) copyBeforeCurrent_ = false;
 }
