@@ -59,7 +59,6 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
     }
     if (sprite->surface) detachSprite(sprite->surface, sprite);
     sprite->surface = surface;
-    if (ViewBuffer* view = viewBuffer(surface)) view->digest.changedFrom(surface->sprites.count - 1);
     resortSprite(surface, sprite);
     if (ViewBuffer* view = viewBuffer(surface)) {
         view->shown.joined(sprite);
