@@ -1,4 +1,4 @@
-// renderFrame: its six passes over the sprite list (in four walks), the dirty map and the presentation.
+// renderFrame: its six passes (one walk of the whole list, the rest among the sprites at the view) and the presentation.
 #include "Frame.h"
 
 #include <algorithm>
