@@ -165,15 +165,8 @@ FrameTables& frameTables() {
 
 namespace {
 
-// How many sprites ahead of the walk their records are fetched.
+// How many sprites ahead of the walk the start of their records, where the position lies, is fetched.
 constexpr int kFetchAhead = 32;
-
-// The start of a record, where its position lies, and for a sprite whose whole record is read
-// its end too, which may lie on the next cache line.
-inline void fetch(const SpriteData* s, bool whole) {
-    __builtin_prefetch(s);
-    if (whole) __builtin_prefetch(reinterpret_cast<const char*>(s) + sizeof(SpriteData) - 1);
-}
 
 // Whether a rectangle at (relX, relY) of the view meets it; one whose right or bottom edge lies on
 // the view's left or top edge does.
@@ -223,7 +216,7 @@ void composePasses(SurfaceData* surface) {
     int unsettledCount = 0;
     for (int i = 0; i < count; ++i) {
         // The records lie wherever the host put them: each is fetched well before it is read.
-        if (const int ahead = i + kFetchAhead; ahead < count) fetch(list[ahead], ahead >= noted || entries[ahead].isBusy());
+        if (i + kFetchAhead < count) __builtin_prefetch(list[i + kFetchAhead]);
         if (i < noted) {
             const SpriteDigest::Entry e = entries[i];
             if (!e.isBusy()) {
