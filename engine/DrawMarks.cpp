@@ -46,11 +46,11 @@ void DrawMarks::finish() {
         const int32_t priority = entries_[static_cast<size_t>(i)].priority;
         auto consider = [&](int j) {
             const Entry& above = entries_[static_cast<size_t>(j)];
-            if (j > i && !above.marked && above.onScreen && above.priority > priority && overlap(above.current, below))
+            if (!above.marked && above.onScreen && above.priority > priority && overlap(above.current, below))
                 mark(j);
         };
         if (indexed && index_.forCandidates(below, consider)) continue;
-        for (int j = i + 1; j < count; ++j) consider(j);
+        for (int j = 0; j < count; ++j) consider(j);
     }
 }
 

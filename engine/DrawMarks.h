@@ -16,15 +16,16 @@ class DrawMarks {
 public:
     // Starts a table; its memory stays from one use to the next.
     void begin();
-    // Adds a sprite of the list, in list order, with its current rectangle; answers its place.
+    // Adds a sprite of the list, in any order, with its current rectangle; answers its place.
     // Only on-screen sprites can be marked from another, so only those (and the sprites that
     // start a marking) need a place.
     int add(SpriteData* sprite, Rect16 current);
     // Marks the sprite at `place` and passes the mark on from it, even when it was marked before.
     void start(int place);
-    // Passes every started mark on: each on-screen sprite later in the table, of a strictly higher
+    // Passes every started mark on: each on-screen sprite of the table of a strictly higher
     // priority, not yet marked and overlapping a sprite that passes a mark on, is marked and
-    // passes it on in turn. Which sprites end up marked does not depend on the order of the starts.
+    // passes it on in turn. Which sprites end up marked depends neither on the order of the starts
+    // nor on that of the table.
     void finish();
 
 private:

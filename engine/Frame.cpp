@@ -1,4 +1,4 @@
-// renderFrame: its six passes over the sprite list (in four walks), the dirty map and the presentation.
+// renderFrame: its six passes (one walk of the whole list, the rest among the sprites at the view) and the presentation.
 #include "Frame.h"
 
 #include <algorithm>
@@ -152,6 +152,7 @@ struct FrameTables {
     std::vector<SpriteData*> sprites;
     std::vector<uint8_t> damageable;
     std::vector<int> erased;
+    std::vector<int> unsettled;  // positions in the list
     GrowingOverlapIndex erasing, drawing;
 };
 
@@ -163,6 +164,15 @@ FrameTables& frameTables() {
 }  // namespace
 
 namespace {
+
+// How many sprites ahead of the walk the start of their records, where the position lies, is fetched.
+constexpr int kFetchAhead = 32;
+
+// Whether a rectangle at (relX, relY) of the view meets it; one whose right or bottom edge lies on
+// the view's left or top edge does.
+inline bool meetsView(int32_t relX, int32_t relY, int32_t width, int32_t height, int32_t viewWidth, int32_t viewHeight) {
+    return relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
+}
 
 void composePasses(SurfaceData* surface) {
     const int count = surface->sprites.count;
@@ -176,32 +186,82 @@ void composePasses(SurfaceData* surface) {
     std::vector<FrameRects>& rects = t.rects;
     SpriteData** const sprites = t.sprites.data();
     uint8_t* const damageable = t.damageable.data();
-    // 1. classify and 2. choose erasures, in one walk: what pass 2 decides for a sprite depends on
-    // that sprite alone. Only sprites that were on screen and stay unerased can be damaged (pass 3).
+    // 1. classify and 2. choose erasures, in the one walk over the whole list: what pass 2 decides
+    // for a sprite depends on that sprite alone. The later passes act only on sprites that were or
+    // are on screen, or carry a mark already; the walk collects those, in list order, and leaves
+    // the others as it found them but for their classification (flags that keep their value are
+    // not written again, so that the records of sprites far from the view stay clean in the cache).
+    // A sprite that the last frame left quiet off the view, and that is still off it, keeps every
+    // flag: the digest tells which those are from the sprite's position alone. Between frames the
+    // host writes nothing of a record but X and Y; what the plug-in changes there (the list, a
+    // picture) it tells the digest.
     bool anyDamageable = false;
     std::vector<int>& erased = t.erased;
     erased.clear();
     ShownSprites& shown = viewBuffer(surface)->shown;
     shown.forget();
+    NotedSprites& onScreenSprites = viewBuffer(surface)->onScreenSprites;
+    onScreenSprites.forget();
+    SpriteData* const* const list = reinterpret_cast<SpriteData* const*>(surface->sprites.items);
+    SpriteDigest& digest = viewBuffer(surface)->digest;
+    int noted = 0;
+    SpriteDigest::Entry* entries = nullptr;
+    SpriteDigest::Place* places = nullptr;
+    digest.begin(count, noted, entries, places);
+    t.unsettled.resize(static_cast<size_t>(count));
+    int* const unsettled = t.unsettled.data();
+    // The walk itself only reads the positions of the quiet sprites; the few that it cannot pass
+    // over are looked at whole afterwards, in list order. A short loop keeps many records on
+    // their way from memory at once.
+    int unsettledCount = 0;
     for (int i = 0; i < count; ++i) {
-        SpriteData* s = spriteAt(surface, i);
-        sprites[i] = s;
-        const int32_t relX = wrapSub(s->x, surface->scrollX), relY = wrapSub(s->y, surface->scrollY);
-        const int32_t width = imageWidth(s), height = imageHeight(s);
-        rects[i] = {rect16(relX, relY, width, height), drawnRect(s, origin), s->priority, 0, s->needsDraw};
-        s->wasOnScreen = s->onScreen;
-        if (s->wasOnScreen) shown.add(s);
-        s->onScreen = relX < viewWidth && int64_t{relX} + width >= 0 && relY < viewHeight && int64_t{relY} + height >= 0;
-        rects[i].onScreen = s->onScreen;
-        if (!s->dirty && (s->x != s->drawnX || s->y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
-            s->dirty = 1;
-        if (s->dirty && s->wasOnScreen) {
-            s->needsErase = 1;
-            erased.push_back(i);
+        // The records lie wherever the host put them: each is fetched well before it is read.
+        if (i + kFetchAhead < count) __builtin_prefetch(list[i + kFetchAhead]);
+        if (i < noted) {
+            const SpriteDigest::Entry e = entries[i];
+            if (!e.isBusy()) {
+                const SpriteData* s = list[i];
+                const int32_t x = s->x, y = s->y;
+                if ((!e.isClean() || (x == places[i].x && y == places[i].y)) &&
+                    !meetsView(wrapSub(x, origin.x), wrapSub(y, origin.y), e.width(), e.height(), viewWidth, viewHeight))
+                    continue;
+            }
         }
-        damageable[i] = s->wasOnScreen && !s->needsErase;
-        anyDamageable = anyDamageable || damageable[i];
+        unsettled[unsettledCount++] = i;
     }
+    int involved = 0;
+    for (int n = 0; n < unsettledCount; ++n) {
+        const int i = unsettled[n];
+        SpriteData* s = list[i];
+        const int32_t x = s->x, y = s->y;
+        const int32_t relX = wrapSub(x, origin.x), relY = wrapSub(y, origin.y);
+        const Offscreen* image = s->spriteImage;
+        const int32_t width = image ? image->width : 0, height = image ? image->height : 0;
+        const uint8_t was = s->onScreen;
+        const uint8_t now = meetsView(relX, relY, width, height, viewWidth, viewHeight);
+        if (s->wasOnScreen != was) s->wasOnScreen = was;
+        if (now != was) s->onScreen = now;
+        if (!s->dirty && (x != s->drawnX || y != s->drawnY || width != s->drawnWidth || height != s->drawnHeight))
+            s->dirty = 1;
+        if (!was && !now && !s->needsDraw && !s->needsErase) {
+            entries[i] = SpriteDigest::Entry::quiet(width, height, s->dirty);
+            places[i] = {x, y};
+            continue;
+        }
+        entries[i] = SpriteDigest::Entry::busy();
+        const int k = involved++;
+        sprites[k] = s;
+        rects[static_cast<size_t>(k)] = {rect16(relX, relY, width, height), drawnRect(s, origin), s->priority, now, s->needsDraw};
+        if (was) shown.add(s);
+        if (now) onScreenSprites.add(s);
+        if (s->dirty && was) {
+            s->needsErase = 1;
+            erased.push_back(k);
+        }
+        damageable[k] = was && !s->needsErase;
+        anyDamageable = anyDamageable || damageable[k];
+    }
+    digest.end(count);
     // 3. repair what the erasures damage: each sprite that can be damaged looks for an erased sprite
     // under it among the few erased ones, which are indexed by their drawn rectangles. The same
     // walk finds the last sprite that pass 4 draws only if a sprite under it is drawn.
@@ -214,7 +274,7 @@ void composePasses(SurfaceData* surface) {
     if (repairs)
         for (int i : erased) erasing.add(i, rects[i].drawn);
     int lastAsking = -1;
-    for (int j = 0; j < count; ++j) {
+    for (int j = 0; j < involved; ++j) {
         SpriteData* u = sprites[j];
         if (repairs && damageable[j] &&
             erasing.any(rects[j].drawn, [&](int i) { return overlap(rects[i].drawn, rects[j].drawn); }))
@@ -229,7 +289,7 @@ void composePasses(SurfaceData* surface) {
     // reached; only those are indexed, and only while a later sprite may still ask.
     GrowingOverlapIndex& drawing = t.drawing;
     drawing.clear();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < involved; ++i) {
         SpriteData* s = sprites[i];
         if (!s->onScreen || s->needsDraw) continue;
         const FrameRects& above = rects[i];
@@ -241,19 +301,20 @@ void composePasses(SurfaceData* surface) {
         s->needsDraw = 1;
         if (i < lastAsking) drawing.add(i, above.current);
     }
-    for (int i = 0; i < count; ++i) {  // 5. erase, all before any drawing
+    for (int i = 0; i < involved; ++i) {  // 5. erase, all before any drawing
         SpriteData* s = sprites[i];
         if (!s->needsErase) continue;
         eraseSprite(surface, s);
         s->needsErase = 0;
     }
-    for (int i = 0; i < count; ++i) {  // 6. draw in ascending priority
+    for (int i = 0; i < involved; ++i) {  // 6. draw in ascending priority
         SpriteData* s = sprites[i];
         if (!s->needsDraw) continue;
         drawSprite(surface, s);
         s->needsDraw = 0;
     }
     shown.settle();
+    onScreenSprites.settle();
     present(surface);
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "engine/DrawMarks.h"
+#include "engine/NotedSprites.h"
 #include "engine/ShownSprites.h"
+#include "engine/SpriteDigest.h"
 #include "engine/SurfaceData.h"
 #include "graphics/Offscreen.h"
 
@@ -28,6 +30,8 @@ public:
     bool retry = true;
     ShownSprites shown;  // what a detach can damage, kept by the frames drawn into this buffer
     DrawMarks marks;     // the scrolls' table of the shown sprites, kept so that a scroll allocates nothing
+    NotedSprites onScreenSprites;  // those whose onScreen flag is set, which a scroll looks at
+    SpriteDigest digest;  // the quiet sprites off the view, by list position, kept by the list's changes
 };
 
 // The frame buffer as the engine made it, or null.

@@ -71,21 +71,23 @@ void scrollFrame(SurfaceData* surface, int32_t dx, int32_t dy, int32_t oldX, int
     if (sy < 0) gfx->drawImage(tiles, ox, oy, width, -sy, view, 0, 0);
     if (sy > 0) gfx->drawImage(tiles, ox, height - sy + oy, width, sy, view, 0, height - sy);
     markDirtyCells(surface, 0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
-    // One walk of the list finds the cut sprites and notes every shown one, which are all that a
-    // cut sprite can pass its mark on to; the marks are then passed among those alone.
+    // The shown sprites, which the last frame noted, give the cut ones and all that a cut sprite
+    // can pass its mark on to; the marks are then passed among those alone. Only before the first
+    // frame into this buffer, or after one that failed, does the whole list have to be walked.
     try {
         DrawMarks& marks = view->marks;
         marks.begin();
         const int32_t newX = surface->scrollX, newY = surface->scrollY;
-        for (int i = 0; i < surface->sprites.count; ++i) {
-            SpriteData* sprite = spriteAt(surface, i);
-            if (!sprite->onScreen) continue;
+        auto note = [&](SpriteData* sprite) {
+            if (!sprite->onScreen) return;
             const int32_t w = imageWidth(sprite), h = imageHeight(sprite);
             const int place = marks.add(sprite, rect16(wrapSub(sprite->x, newX), wrapSub(sprite->y, newY), w, h));
             const int64_t px = wrapSub(sprite->x, oldX), py = wrapSub(sprite->y, oldY);
             if ((dx > 0 && px + w > width) || (dx < 0 && px < 0) || (dy > 0 && py + h > height) || (dy < 0 && py < 0))
                 marks.start(place);
-        }
+        };
+        if (!view->onScreenSprites.forEach(note))
+            for (int i = 0; i < surface->sprites.count; ++i) note(spriteAt(surface, i));
         marks.finish();
     } catch (...) {
         // Some cut sprites could not be marked: the next frame draws everything afresh.

@@ -1,6 +1,7 @@
 // attachSprite, detachSprite and resortSprite.
 #include "SpriteList.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/Arithmetic.h"
@@ -59,7 +60,10 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
     if (sprite->surface) detachSprite(sprite->surface, sprite);
     sprite->surface = surface;
     resortSprite(surface, sprite);
-    if (ViewBuffer* view = viewBuffer(surface)) view->shown.joined(sprite);
+    if (ViewBuffer* view = viewBuffer(surface)) {
+        view->shown.joined(sprite);
+        if (sprite->onScreen) view->onScreenSprites.joined(sprite);
+    }
     host::REALLockObject(sprite->object);
     sprite->spriteImage = image;
     // A monitor that cannot take it leaves it attached, out of collisions until its Group is set again.
@@ -87,13 +91,18 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
     int found = findSprite(surface, sprite);
     if (found < 0) return;
     surface->sprites.removeAt(static_cast<int16_t>(found));
-    if (view) view->shown.left(sprite);
+    if (view) {
+        view->digest.changedFrom(found);
+        view->shown.left(sprite);
+        view->onScreenSprites.left(sprite);
+    }
     host::REALUnlockObject(sprite->object);
 }
 
 void resortSprite(SurfaceData* surface, SpriteData* sprite) {
     int pos = findSprite(surface, sprite);
     if (pos < 0) return;
+    const int from = pos;
     const int32_t p = sprite->priority;
     PtrArray& list = surface->sprites;
     while (pos > 0 && p < spriteAt(surface, pos - 1)->priority) {
@@ -104,6 +113,12 @@ void resortSprite(SurfaceData* surface, SpriteData* sprite) {
         std::swap(list.at(static_cast<int16_t>(pos)), list.at(static_cast<int16_t>(pos + 1)));
         ++pos;
     }
+    ViewBuffer* view = viewBuffer(surface);
+    if (view && pos != from) view->digest.changedFrom(std::min(pos, from));
+}
+
+void imageChanged(SurfaceData* surface, SpriteData* sprite) {
+    if (ViewBuffer* view = viewBuffer(surface)) view->digest.changedAt(findSprite(surface, sprite));
 }
 
 }  // namespace tarnwick

@@ -12,5 +12,7 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite);
 void detachSprite(SurfaceData* surface, SpriteData* sprite);
 // Moves one sprite to its place after its priority changed.
 void resortSprite(SurfaceData* surface, SpriteData* sprite);
+// The sprite, on this surface's list, was given another converted image.
+void imageChanged(SurfaceData* surface, SpriteData* sprite);
 
 }  // namespace tarnwick

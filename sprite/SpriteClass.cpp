@@ -90,6 +90,7 @@ void setPriority(HostRef instance, int32_t, int32_t value) {
 void setImage(HostRef instance, int32_t, HostRef picture) { setSpriteImage(spriteData(instance), picture); }
 
 void setSpriteImage(SpriteData* sprite, HostRef picture) {
+    if (sprite->surface) imageChanged(sprite->surface, sprite);
     if (sprite->spriteImage) {
         if (sprite->surface) releaseImage(sprite->surface, sprite->image);
         sprite->spriteImage = nullptr;
