@@ -7,6 +7,7 @@
 
 #include "graphics/GraphicsOps.h"
 #include "support/RowLoops.h"
+#include "support/Recompose.h"
 #include "support/SurfaceTest.h"
 
 namespace {
@@ -34,8 +35,6 @@ struct Lcg {
     }
 };
 
-int floorMod(int v, int m) { return ((v % m) + m) % m; }
-
 }  // namespace
 
 // By depth and by variant of the stand-in's row loops.
@@ -54,25 +53,7 @@ protected:
     // The same scene composed from scratch through the same graphics layer, as the screen would show
     // it: the backdrop repeated from surface point (0, 0), then every sprite in list order.
     std::vector<uint32_t> recompose(hostsim::Ref control, hostsim::Ref backdrop) {
-        const SurfaceData* d = sd(control);
-        std::unique_ptr<tarnwick::Offscreen> fresh(gfx.newOffscreen(kWidth, kHeight, static_cast<int16_t>(d->depth)));
-        std::unique_ptr<tarnwick::Offscreen> tile(gfx.newSpriteImage(backdrop, static_cast<int16_t>(d->depth), false));
-        gfx.tileCopy(tile.get(), floorMod(d->scrollX, 100), floorMod(d->scrollY, 80), kWidth, kHeight, fresh.get(), 0, 0);
-        for (int i = 0; i < d->sprites.count; ++i) {
-            auto* s = static_cast<SpriteData*>(d->sprites.items[i]);
-            if (s->spriteImage)
-                gfx.drawImage(s->spriteImage, 0, 0, s->spriteImage->width, s->spriteImage->height, fresh.get(),
-                              s->x - d->scrollX, s->y - d->scrollY);
-        }
-        hostsim::Ref screen = host.newPicture(kWidth, kHeight);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ previous = SelectObject(dc, fresh->bitmap);
-        BitBlt(static_cast<HDC>(host.deviceContext(screen)), 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        std::vector<uint32_t> pixels = host.pixels(screen);
-        host.release(screen);
-        return pixels;
+        return recomposeSurface(host, gfx, sd(control), backdrop, 100, 80, kWidth, kHeight);
     }
 
     std::vector<uint32_t> screen() {
