@@ -25,12 +25,30 @@ inline Window findWindow(Display* display, Window under, const char* name) {
     return found;
 }
 
+// Another program's window may go away between the listing of its parent's children and the
+// question of its name, which Xlib's own handler would end the tool for: it is not the one sought.
+inline XErrorHandler& otherXErrors() {
+    static XErrorHandler handler = nullptr;
+    return handler;
+}
+inline int skipVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    return otherXErrors() ? otherXErrors()(display, error) : 0;
+}
+inline Window searchWindow(Display* display, const char* name) {
+    otherXErrors() = XSetErrorHandler(skipVanishedWindows);
+    const Window found = findWindow(display, DefaultRootWindow(display), name);
+    XSync(display, False);  // the search's errors arrive while its handler is on
+    XSetErrorHandler(otherXErrors());
+    return found;
+}
+
 // The window of that name, waited for up to 20 s: under load the X server may show a window well
 // after the program that made it has said so.
 inline Window awaitWindow(Display* display, const char* name) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-        if (const Window found = findWindow(display, DefaultRootWindow(display), name)) return found;
+        if (const Window found = searchWindow(display, name)) return found;
         if (std::chrono::steady_clock::now() > until) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
