@@ -18,6 +18,7 @@ void NotedSprites::forget() {
     slots_.clear();
     byAddress_.clear();
     sorted_ = 0;
+    framed_ = 0;
 }
 
 void NotedSprites::joined(SpriteData* sprite) {

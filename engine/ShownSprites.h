@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/NotedSprites.h"
 #include "engine/OverlapIndex.h"
 #include "engine/SpriteData.h"
 
@@ -35,12 +36,8 @@ public:
 private:
     void index(int32_t originX, int32_t originY);
 
-    bool known_ = false;
-    std::vector<SpriteData*> sprites_;  // null where one left
-    std::vector<std::pair<SpriteData*, int>> byAddress_;  // positions in sprites_, sorted once asked
-    bool sorted_ = false;
-    std::vector<SpriteData*> joined_;   // since the last frame, null where one left
-    std::vector<Rect16> rects_;         // drawn rectangles as indexed
+    NotedSprites members_;
+    std::vector<Rect16> rects_;  // drawn rectangles of the frame's sprites as indexed
     bool indexed_ = false;
     int32_t originX_ = 0, originY_ = 0;
     OverlapIndex overlaps_;
@@ -48,16 +45,18 @@ private:
 
 template <typename Visit>
 bool ShownSprites::forCandidates(Rect16 drawn, int32_t originX, int32_t originY, Visit&& visit) {
-    if (!known_) return false;
+    if (!members_.known()) return false;
     if (drawn.empty()) return true;  // never drawn, or drawn without a picture: it covered nothing
     if (!indexed_ || originX != originX_ || originY != originY_) index(originX, originY);
+    const std::vector<SpriteData*>& slots = members_.slots();
+    const int framed = static_cast<int>(members_.framed());
     auto at = [&](int i) {
-        if (SpriteData* u = sprites_[static_cast<size_t>(i)]) visit(u);
+        if (SpriteData* u = slots[static_cast<size_t>(i)]) visit(u);
     };
     if (!overlaps_.forCandidates(drawn, at))
-        for (int i = 0; i < static_cast<int>(sprites_.size()); ++i) at(i);
-    for (SpriteData* u : joined_)
-        if (u) visit(u);
+        for (int i = 0; i < framed; ++i) at(i);
+    for (size_t i = members_.framed(); i < slots.size(); ++i)  // those that joined since
+        if (slots[i]) visit(slots[i]);
     return true;
 }
 
